@@ -1,0 +1,20 @@
+// The stand-in machine's command line (the editor itself reads none).
+#pragma once
+#include <string>
+
+struct Options {
+    std::string dir;  // game directory ("" for the current one)
+    bool headless = false;
+    std::string script;  // "-" for standard input
+    std::string shot;
+    int scale = 0;  // 0: the largest that fits, at most 2
+    bool no_mouse = false;
+    bool no_ems = false;
+    int ems_pages = 256;
+    std::string ank_font, kanji_font;  // "" for the defaults
+    bool help = false, version = false;
+};
+
+// False with the reason when the command line cannot be used.
+bool options_parse(int argc, char** argv, Options& o, std::string& error);
+const char* options_usage();

@@ -1,0 +1,7 @@
+// Screenshots: 640x400 8-bit indexed PNG, pixel value = colour number, PLTE = the palette.
+#pragma once
+#include <string>
+
+#include "machine/screen.h"
+
+bool png_write(const std::string& path, const Frame& frame, std::string& error);

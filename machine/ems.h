@@ -1,0 +1,42 @@
+// Expanded-memory manager of the stand-in (interrupt 0x67).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "machine/regs.h"
+
+constexpr uint32_t EMS_PAGE_SIZE = 16384;
+
+struct EmsFrame {
+    uint16_t segment = 0;
+    uint16_t physical = 0;
+    // What is mapped there: handle and logical page, handle 0 for nothing.
+    uint16_t handle = 0;
+    uint16_t logical = 0;
+};
+
+struct EmsHandle {
+    std::vector<std::array<uint8_t, EMS_PAGE_SIZE>> pages;
+};
+
+struct EmsManager {
+    bool present = true;
+    bool name_ok = true;  // device name "EMMXXXX0" at offset 10 of the driver's segment
+    uint8_t status = 0;   // answer of function 0x40
+    uint16_t driver_segment = 0x0E00;
+    uint16_t total_pages = 256;
+    uint16_t free_pages = 256;
+    std::vector<EmsFrame> frames;  // the mappable physical page array, in the manager's order
+    std::map<uint16_t, EmsHandle> handles;
+    uint16_t next_handle = 1;
+    uint32_t map_calls = 0;
+    std::array<uint8_t, EMS_PAGE_SIZE> unmapped{};  // what a frame shows with nothing mapped
+};
+
+// int 0x67 entry.
+void ems_int67(Regs& r);
+
+// Host pointer of the byte at linear address `lin` when it falls in a page frame, else null.
+uint8_t* ems_frame_ptr(uint32_t lin, uint32_t len);

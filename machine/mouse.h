@@ -1,0 +1,51 @@
+// Bus-mouse driver of the stand-in (interrupt 0x33), both function numberings.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "machine/regs.h"
+
+// Numbering of the driver's services: the common one (range 0x10/0x11, separate button words)
+// or the other one (range 7/8, buttons as bits of BX, option 0xFF).
+enum MouseNumbering : int { MOUSE_NUMBERING_WORDS = 0, MOUSE_NUMBERING_BITS = 1 };
+
+constexpr int MOUSE_PTR_W = 16;
+constexpr int MOUSE_PTR_H = 16;
+
+struct MouseButtonLog {
+    uint16_t count = 0;  // presses (or releases) since the last query of this kind
+    int16_t x = 0, y = 0;  // position of the last one
+};
+
+struct MouseDriver {
+    bool installed = true;
+    int numbering = MOUSE_NUMBERING_WORDS;
+    int16_t x = 0, y = 0;
+    bool left = false, right = false;
+    int16_t min_x = 0, min_y = 0, max_x = 639, max_y = 399;
+    bool shown = false;  // pointer drawn into the planes
+    // Save-under of the pointer drawn at (saved_x, saved_y): byte j (0..2) of row r in plane p,
+    // the plane byte at (saved_y + r) * 80 + saved_x / 8 + j, lies at saved[(p * 16 + r) * 3 + j].
+    // Rows below line 399 and bytes right of column 79 are not drawn and not saved.
+    int16_t saved_x = 0, saved_y = 0;
+    std::array<uint8_t, 4 * MOUSE_PTR_H * 3> saved{};
+    // Set by the host when it changes position or buttons, cleared by a state query (function
+    // 3): the headless runner hands the next mouse step only once a query has seen the last one.
+    bool change_seen = true;
+    MouseButtonLog press[2], release[2];  // [0] left, [1] right
+    uint16_t motion_x = 0, motion_y = 0;
+    uint16_t ratio_h = 8, ratio_v = 16, option = 0;
+    int16_t hot_x = 0, hot_y = 0;
+    uint32_t calls = 0;  // services issued, for tests
+};
+
+// int 0x33 entry.
+void mouse_int33(Regs& r);
+
+// Host side: the front ends move the pointer (kept within the range) and press buttons.
+void mouse_host_move(int x, int y);
+void mouse_host_button(int button, bool down);  // 0 left, 1 right
+
+// Draws or removes the pointer (used by the driver, by the host when the pointer moves).
+void mouse_pointer_draw();
+void mouse_pointer_erase();

@@ -1,0 +1,26 @@
+// Register record for software interrupts, as an int86-style call sees it.
+#pragma once
+#include <cstdint>
+
+struct Regs {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
+    // Host address of the buffer a call hands over (DS:DX, BX:CX, ES:DI, DS:BX ...). The
+    // segment registers still carry the nominal real-mode address beside it.
+    void* ptr = nullptr;
+};
+
+constexpr uint16_t FLAG_CARRY = 0x0001;
+
+inline uint8_t reg_hi(uint16_t r) { return uint8_t(r >> 8); }
+inline uint8_t reg_lo(uint16_t r) { return uint8_t(r & 0xFF); }
+inline void set_hi(uint16_t& r, uint8_t v) { r = uint16_t((r & 0x00FF) | (v << 8)); }
+inline void set_lo(uint16_t& r, uint8_t v) { r = uint16_t((r & 0xFF00) | v); }
+
+// A real-mode far address.
+struct FarAddr {
+    uint16_t seg = 0;
+    uint16_t off = 0;
+    bool operator==(const FarAddr&) const = default;
+};
+
+inline uint32_t far_linear(FarAddr a) { return (uint32_t(a.seg) << 4) + a.off; }

@@ -1,0 +1,8 @@
+// Shift-JIS <-> UTF-8 conversion for the host boundary (console output, typed text).
+#pragma once
+#include <string>
+
+// Undecodable bytes become U+FFFD.
+std::string sjis_to_utf8(const std::string& sjis);
+// Characters without a Shift-JIS form become '?'. Returns false when any was replaced.
+bool utf8_to_sjis(const std::string& utf8, std::string& sjis);

@@ -1,0 +1,31 @@
+// Forms of fields and the numeric field editor; the refusal signal.
+#pragma once
+#include <cstdint>
+
+#include "ui/input/event.h"
+#include "ui/input/zones.h"
+#include "ui/window/window.h"
+
+constexpr uint16_t EDIT_DBCS = 0x01;
+constexpr uint16_t EDIT_DIGITS = 0x02;
+constexpr uint16_t EDIT_CLEAR = 0x10;
+constexpr uint16_t EDIT_STAY = 0x80;
+constexpr uint16_t EDIT_TERMINATE = 0x100;
+constexpr uint16_t FIELD_TEXT = 0xFFFF;  // decimals value of a text field
+
+struct FormField {
+    char* text;
+    int16_t column;
+    int16_t row;
+    int16_t width;
+    uint16_t decimals;
+    uint16_t flags;
+    int16_t next, up, down, left, right;
+};
+
+EventCode form_run(Window* w, FormField* table, int16_t first, const HotZone* zones,
+                   int16_t highlight);
+EventCode field_edit_number(Window* w, char* text, int16_t column, int16_t row, int16_t width,
+                            uint16_t decimals, uint16_t flags);
+void number_reformat(const char* scratch, char* text, int16_t width, uint16_t decimals);
+void beep();

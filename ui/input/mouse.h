@@ -1,0 +1,33 @@
+// Mouse services (interrupt 0x33) in the two numberings, the pointer position kept by the
+// event source, and the pointer's visibility.
+#pragma once
+#include <cstdint>
+
+// Start-up: non-zero when a driver is installed.
+uint16_t mouse_reset();
+// Issued only when hidden / shown; the calls do not nest.
+void mouse_show();
+void mouse_hide();
+int16_t mouse_visible();
+void mouse_get_state(int16_t* x, int16_t* y, int16_t* left, int16_t* right);
+void mouse_set_pos(int16_t x, int16_t y);
+void mouse_press_left(int16_t* state, int16_t* count, int16_t* x, int16_t* y);
+void mouse_release_left(int16_t* state, int16_t* count, int16_t* x, int16_t* y);
+void mouse_press_right(int16_t* state, int16_t* count, int16_t* x, int16_t* y);
+void mouse_release_right(int16_t* state, int16_t* count, int16_t* x, int16_t* y);
+void mouse_set_shape(int16_t hot_x, int16_t hot_y, const uint8_t* pattern);
+void mouse_get_motion(int16_t* dx, int16_t* dy);
+void mouse_set_ratio(int16_t h, int16_t v);
+void mouse_set_range(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max);
+void mouse_set_option(int16_t v);
+
+// Start-up stores app_init's third argument here.
+void mouse_bit_dialect_set(int16_t flag);
+int16_t mouse_bit_dialect();
+
+// Last known pointer position (written by the event source, the menu, the drag, start-up).
+int16_t pointer_x();
+int16_t pointer_y();
+void pointer_set(int16_t x, int16_t y);
+
+void mouse_reset_state();
