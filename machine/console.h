@@ -35,6 +35,7 @@ struct Console {
     bool echo_to_host = false;   // also write it to the host's standard output
     std::string esc_pending;     // an escape sequence being parsed
     std::string sjis_pending;    // a lead byte waiting for its trail byte
+    bool cr_pending = false;     // a CR held back: dropped when LF follows
 };
 
 // The definitions the console has before a program installs its own.

@@ -10,6 +10,7 @@ struct Regs {
 };
 
 constexpr uint16_t FLAG_CARRY = 0x0001;
+constexpr uint16_t FLAG_ZERO = 0x0040;
 
 inline uint8_t reg_hi(uint16_t r) { return uint8_t(r >> 8); }
 inline uint8_t reg_lo(uint16_t r) { return uint8_t(r & 0xFF); }

@@ -1,0 +1,512 @@
+// DOS of the stand-in (interrupt 0x21): console character functions, the host's files behind
+// DOS handles, interrupt vectors, memory answers and program exit.
+#include "machine/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace {
+
+constexpr uint16_t DOS_ERR_INVALID_FUNCTION = 1;
+constexpr uint16_t DOS_ERR_NOT_ENOUGH_MEMORY = 8;
+constexpr uint16_t DOS_ERR_INVALID_BLOCK = 9;
+
+// Handles 0 to 4 are the standard devices; files get 5 up to the usual FILES=20 limit.
+constexpr uint16_t FIRST_FILE_HANDLE = 5;
+constexpr uint16_t HANDLE_LIMIT = 20;
+
+// Attribute bit of function 0x3C.
+constexpr uint16_t ATTR_READ_ONLY = 0x01;
+
+// Function 0x09 reads at most one segment looking for the '$'.
+constexpr size_t PRINT_MAX = 0x10000;
+
+Dos& dos() {
+    return mach().dos;
+}
+
+void ok(Regs& r) {
+    r.flags &= uint16_t(~FLAG_CARRY);
+}
+
+void fail(Regs& r, uint16_t code) {
+    r.flags |= FLAG_CARRY;
+    r.ax = code;
+}
+
+uint8_t fold(uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c;
+}
+bool sjis_lead(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// DOS name comparison: ASCII letters fold to upper case, the trail byte of a double-byte
+// character is compared as it is.
+bool same_name(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        uint8_t x = uint8_t(a[i]), y = uint8_t(b[i]);
+        if (sjis_lead(x) && i + 1 < a.size()) {
+            if (x != y || a[i + 1] != b[i + 1]) return false;
+            i++;
+            continue;
+        }
+        if (fold(x) != fold(y)) return false;
+    }
+    return true;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+bool is_dir(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of `dir` that a DOS name component stands for: the exact name when it exists,
+// else the first case-insensitive match in name order; empty when none.
+std::string find_component(const std::string& dir, const std::string& name) {
+    struct stat st;
+    if (::lstat(join(dir, name).c_str(), &st) == 0) return name;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return {};
+    std::vector<std::string> matches;
+    while (dirent* e = ::readdir(d))
+        if (same_name(e->d_name, name)) matches.emplace_back(e->d_name);
+    ::closedir(d);
+    if (matches.empty()) return {};
+    return *std::min_element(matches.begin(), matches.end());
+}
+
+std::vector<std::string> split_name(const std::string& name) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char ch : name) {
+        if (ch == '\\' || ch == '/') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+// The zero-terminated name a call hands over, bounded by the DOS path length.
+std::string name_arg(const Regs& r) {
+    if (!r.ptr) return {};
+    const char* p = static_cast<const char*>(r.ptr);
+    return std::string(p, strnlen(p, 128));
+}
+
+// Error for a name that resolved to nothing: the file is missing, or a directory on the way.
+uint16_t missing_error(const std::string& host_path) {
+    size_t slash = host_path.rfind('/');
+    std::string parent = ".";
+    if (slash == 0)
+        parent.assign(1, '/');
+    else if (slash != std::string::npos)
+        parent.assign(host_path, 0, slash);
+    return is_dir(parent) ? DOS_ERR_FILE_NOT_FOUND : DOS_ERR_PATH_NOT_FOUND;
+}
+
+// No write permission bit at all stands for the DOS read-only attribute. Checked on the mode
+// bits so that it holds for root as well.
+bool read_only(const struct stat& st) {
+    return (st.st_mode & 0222) == 0;
+}
+
+uint16_t open_handle(int fd, const std::string& path, int mode) {
+    Dos& d = dos();
+    for (uint16_t h = FIRST_FILE_HANDLE; h < HANDLE_LIMIT; h++) {
+        if (d.files.count(h)) continue;
+        d.files[h] = DosFile{fd, path, mode};
+        return h;
+    }
+    return 0;
+}
+
+bool free_handle_left() {
+    return dos().files.size() < size_t(HANDLE_LIMIT - FIRST_FILE_HANDLE);
+}
+
+DosFile* file_of(uint16_t handle) {
+    auto it = dos().files.find(handle);
+    return it == dos().files.end() ? nullptr : &it->second;
+}
+
+uint16_t host_error(int err) {
+    switch (err) {
+        case ENOENT: return DOS_ERR_FILE_NOT_FOUND;
+        case ENOTDIR: return DOS_ERR_PATH_NOT_FOUND;
+        case EMFILE:
+        case ENFILE: return DOS_ERR_TOO_MANY_OPEN;
+        default: return DOS_ERR_ACCESS_DENIED;
+    }
+}
+
+// 0x3C: create or truncate.
+void create_file(Regs& r) {
+    bool exists = false;
+    std::string path = dos_host_path(name_arg(r), &exists);
+    if (!free_handle_left()) return fail(r, DOS_ERR_TOO_MANY_OPEN);
+    int fd = -1;
+    if (exists) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
+        if (S_ISDIR(st.st_mode) || read_only(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
+        fd = ::open(path.c_str(), O_RDWR | O_TRUNC);
+    } else {
+        uint16_t err = missing_error(path);
+        if (err != DOS_ERR_FILE_NOT_FOUND) return fail(r, err);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+        // An ordinary file whatever the host's umask; the read-only attribute drops the write
+        // bits, while this handle stays writable as on DOS.
+        if (fd >= 0) ::fchmod(fd, (r.cx & ATTR_READ_ONLY) ? 0444 : 0644);
+    }
+    if (fd < 0) return fail(r, host_error(errno));
+    r.ax = open_handle(fd, path, 2);
+    ok(r);
+}
+
+// 0x3D: open an existing file, AL = access mode.
+void open_file(Regs& r) {
+    int mode = reg_lo(r.ax) & 0x07;
+    if (mode > 2) return fail(r, DOS_ERR_INVALID_ACCESS);
+    bool exists = false;
+    std::string path = dos_host_path(name_arg(r), &exists);
+    if (!exists) return fail(r, missing_error(path));
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
+    if (S_ISDIR(st.st_mode)) return fail(r, DOS_ERR_ACCESS_DENIED);
+    if (mode != 0 && read_only(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
+    if (!free_handle_left()) return fail(r, DOS_ERR_TOO_MANY_OPEN);
+    static constexpr int FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    int fd = ::open(path.c_str(), FLAGS[mode]);
+    if (fd < 0) return fail(r, host_error(errno));
+    r.ax = open_handle(fd, path, mode);
+    ok(r);
+}
+
+void close_file(Regs& r) {
+    if (r.bx < FIRST_FILE_HANDLE) return ok(r);  // the standard devices stay
+    DosFile* f = file_of(r.bx);
+    if (!f) return fail(r, DOS_ERR_INVALID_HANDLE);
+    ::close(f->fd);
+    dos().files.erase(r.bx);
+    ok(r);
+}
+
+// Console read through a handle: a line, ended by CR (followed by LF when there is room).
+uint16_t read_console(uint8_t* buf, uint16_t n) {
+    uint16_t got = 0;
+    while (got < n) {
+        uint8_t b = console_read_byte();
+        console_write_byte(b);
+        buf[got++] = b;
+        if (b == 0x0D) {
+            console_write_byte(0x0A);
+            if (got < n) buf[got++] = 0x0A;
+            break;
+        }
+    }
+    return got;
+}
+
+// 0x3F: read CX bytes from handle BX.
+void read_file(Regs& r) {
+    uint8_t* buf = static_cast<uint8_t*>(r.ptr);
+    if (r.cx > 0 && !buf) return fail(r, DOS_ERR_INVALID_ACCESS);
+    if (r.bx <= 2) {
+        r.ax = read_console(buf, r.cx);
+        return ok(r);
+    }
+    if (r.bx < FIRST_FILE_HANDLE) {  // AUX and PRN: nothing comes
+        r.ax = 0;
+        return ok(r);
+    }
+    DosFile* f = file_of(r.bx);
+    if (!f) return fail(r, DOS_ERR_INVALID_HANDLE);
+    if (f->mode == 1) return fail(r, DOS_ERR_ACCESS_DENIED);
+    size_t got = 0;
+    while (got < r.cx) {
+        ssize_t n = ::read(f->fd, buf + got, r.cx - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(r, DOS_ERR_ACCESS_DENIED);
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    r.ax = uint16_t(got);
+    ok(r);
+}
+
+// 0x40: write CX bytes to handle BX. A zero-length write sets the file's size to the current
+// position, as DOS does. Dos::disk_free bounds how far files may grow.
+void write_file(Regs& r) {
+    const uint8_t* buf = static_cast<const uint8_t*>(r.ptr);
+    if (r.cx > 0 && !buf) return fail(r, DOS_ERR_INVALID_ACCESS);
+    if (r.bx <= 2) {
+        for (uint16_t i = 0; i < r.cx; i++) console_write_byte(buf[i]);
+        r.ax = r.cx;
+        return ok(r);
+    }
+    if (r.bx < FIRST_FILE_HANDLE) {  // AUX and PRN swallow what they get
+        r.ax = r.cx;
+        return ok(r);
+    }
+    DosFile* f = file_of(r.bx);
+    if (!f) return fail(r, DOS_ERR_INVALID_HANDLE);
+    if (f->mode == 0) return fail(r, DOS_ERR_ACCESS_DENIED);
+    Dos& d = dos();
+    struct stat st;
+    off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+    if (pos < 0 || ::fstat(f->fd, &st) != 0) return fail(r, DOS_ERR_ACCESS_DENIED);
+    uint64_t size = uint64_t(st.st_size), at = uint64_t(pos);
+    if (r.cx == 0) {
+        uint64_t growth = at > size ? at - size : 0;
+        if (growth > d.disk_free) return fail(r, DOS_ERR_ACCESS_DENIED);
+        if (::ftruncate(f->fd, pos) != 0) return fail(r, DOS_ERR_ACCESS_DENIED);
+        d.disk_free -= growth;
+        r.ax = 0;
+        return ok(r);
+    }
+    // Bytes over existing ones always fit; bytes past the end (a gap left by a seek included)
+    // take disk space.
+    uint64_t n = r.cx;
+    uint64_t inside = at < size ? std::min<uint64_t>(n, size - at) : 0;
+    uint64_t gap = at > size ? at - size : 0;
+    uint64_t room = d.disk_free > gap ? d.disk_free - gap : 0;
+    uint64_t allowed = inside + std::min<uint64_t>(n - inside, room);
+    size_t put = 0;
+    while (put < allowed) {
+        ssize_t w = ::write(f->fd, buf + put, size_t(allowed - put));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        put += size_t(w);
+    }
+    uint64_t end = at + put;
+    if (end > size) d.disk_free -= std::min(d.disk_free, end - size);
+    if (put == 0 && allowed > 0) return fail(r, DOS_ERR_ACCESS_DENIED);
+    r.ax = uint16_t(put);
+    ok(r);
+}
+
+// 0x42: move the file pointer; AL = origin, CX:DX = signed offset; DX:AX = new position.
+void seek_file(Regs& r) {
+    uint8_t whence = reg_lo(r.ax);
+    if (whence > 2) return fail(r, DOS_ERR_INVALID_FUNCTION);
+    if (r.bx < FIRST_FILE_HANDLE) {  // devices have no position
+        r.ax = r.dx = 0;
+        return ok(r);
+    }
+    DosFile* f = file_of(r.bx);
+    if (!f) return fail(r, DOS_ERR_INVALID_HANDLE);
+    int32_t offset = int32_t((uint32_t(r.cx) << 16) | r.dx);
+    static constexpr int WHENCE[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    off_t pos = ::lseek(f->fd, off_t(offset), WHENCE[whence]);
+    if (pos < 0) return fail(r, DOS_ERR_INVALID_FUNCTION);
+    r.ax = uint16_t(uint32_t(pos) & 0xFFFF);
+    r.dx = uint16_t(uint32_t(pos) >> 16);
+    ok(r);
+}
+
+// DOS packs dates from 1980 to 2107 and times to two seconds; moments outside are clamped.
+void pack_time(time_t t, uint16_t& date, uint16_t& time) {
+    struct tm lt;
+    localtime_r(&t, &lt);
+    int year = lt.tm_year + 1900;
+    if (year < 1980) {
+        date = (1 << 5) | 1;
+        time = 0;
+        return;
+    }
+    if (year > 2107) {
+        date = uint16_t((127 << 9) | (12 << 5) | 31);
+        time = uint16_t((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    date = uint16_t(((year - 1980) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+    time = uint16_t((lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec / 2));
+}
+
+time_t unpack_time(uint16_t date, uint16_t time) {
+    struct tm lt {};
+    lt.tm_year = 1980 + (date >> 9) - 1900;
+    lt.tm_mon = ((date >> 5) & 0x0F) - 1;
+    lt.tm_mday = date & 0x1F;
+    lt.tm_hour = time >> 11;
+    lt.tm_min = (time >> 5) & 0x3F;
+    lt.tm_sec = (time & 0x1F) * 2;
+    lt.tm_isdst = -1;
+    return mktime(&lt);
+}
+
+// 0x57: AL = 0 get, 1 set the file's date (DX) and time (CX).
+void file_time(Regs& r) {
+    uint8_t sub = reg_lo(r.ax);
+    if (sub > 1) return fail(r, DOS_ERR_INVALID_FUNCTION);
+    DosFile* f = file_of(r.bx);
+    if (!f) return fail(r, DOS_ERR_INVALID_HANDLE);
+    if (sub == 0) {
+        struct stat st;
+        if (::fstat(f->fd, &st) != 0) return fail(r, DOS_ERR_ACCESS_DENIED);
+        pack_time(st.st_mtime, r.dx, r.cx);
+        return ok(r);
+    }
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = unpack_time(r.dx, r.cx);
+    times[1].tv_nsec = 0;
+    if (::futimens(f->fd, times) != 0) return fail(r, DOS_ERR_ACCESS_DENIED);
+    ok(r);
+}
+
+// 0x09: the text at DS:DX up to '$'.
+void print_string(const Regs& r) {
+    const uint8_t* p = static_cast<const uint8_t*>(r.ptr);
+    if (!p) return;
+    for (size_t i = 0; i < PRINT_MAX && p[i] != '$'; i++) console_write_byte(p[i]);
+}
+
+}  // namespace
+
+std::string dos_host_path(const std::string& dos_name, bool* exists) {
+    bool absolute = !dos_name.empty() && dos_name[0] == '/';
+    if (absolute) {
+        // A host path is taken as it is.
+        if (exists) {
+            struct stat st;
+            *exists = ::stat(dos_name.c_str(), &st) == 0;
+        }
+        return dos_name;
+    }
+    std::string dir = dos().current_dir.empty() ? "." : dos().current_dir;
+    std::vector<std::string> parts = split_name(dos_name);
+    bool found = !parts.empty();
+    for (const std::string& part : parts) {
+        if (found && part != "." && part != "..") {
+            std::string match = find_component(dir, part);
+            if (!match.empty()) {
+                dir = join(dir, match);
+                continue;
+            }
+            found = false;  // from here on the name is used as given (a file to create)
+        }
+        dir = join(dir, part);
+    }
+    if (found) {
+        struct stat st;
+        found = ::stat(dir.c_str(), &st) == 0;
+    }
+    if (exists) *exists = found;
+    return dir;
+}
+
+void dos_close_all() {
+    Dos& d = dos();
+    for (auto& [handle, f] : d.files) ::close(f.fd);
+    d.files.clear();
+}
+
+// int 0x21: DOS function in AH.
+void dos_int21(Regs& r) {
+    Machine& m = mach();
+    m.dos.calls++;
+    uint8_t fn = reg_hi(r.ax);
+    switch (fn) {
+        case 0x00:  // terminate
+            throw DosExit{0};
+        case 0x01: {  // console input with echo
+            uint8_t b = console_read_byte();
+            console_write_byte(b);
+            set_lo(r.ax, b);
+            break;
+        }
+        case 0x02:  // character output, DL
+            console_write_byte(reg_lo(r.dx));
+            set_lo(r.ax, reg_lo(r.dx));
+            break;
+        case 0x06:  // direct console I/O: DL = 0xFF input (ZF set when none), else output
+            if (reg_lo(r.dx) == 0xFF) {
+                machine_request_input(false);
+                if (console_key_waiting()) {
+                    set_lo(r.ax, console_read_byte());
+                    r.flags &= uint16_t(~FLAG_ZERO);
+                } else {
+                    set_lo(r.ax, 0);
+                    r.flags |= FLAG_ZERO;
+                }
+            } else {
+                console_write_byte(reg_lo(r.dx));
+                set_lo(r.ax, reg_lo(r.dx));
+            }
+            break;
+        case 0x07:  // direct console input without echo
+        case 0x08:  // console input without echo (no break key here)
+            set_lo(r.ax, console_read_byte());
+            break;
+        case 0x09:  // print the '$'-terminated string at DS:DX
+            print_string(r);
+            set_lo(r.ax, '$');
+            break;
+        case 0x0B:  // console input status
+            machine_request_input(false);
+            set_lo(r.ax, console_key_waiting() ? 0xFF : 0x00);
+            break;
+        case 0x25: {  // set vector AL to DS:DX
+            uint8_t v = reg_lo(r.ax);
+            m.vectors[v] = FarAddr{r.ds, r.dx};
+            char line[32];
+            std::snprintf(line, sizeof line, "dos setvect %02X", v);
+            machine_trace(line);
+            break;
+        }
+        case 0x35: {  // get vector AL into ES:BX
+            FarAddr a = m.vectors[reg_lo(r.ax)];
+            r.es = a.seg;
+            r.bx = a.off;
+            break;
+        }
+        case 0x3C: create_file(r); break;
+        case 0x3D: open_file(r); break;
+        case 0x3E: close_file(r); break;
+        case 0x3F: read_file(r); break;
+        case 0x40: write_file(r); break;
+        case 0x42: seek_file(r); break;
+        case 0x57: file_time(r); break;
+        // The program's memory comes from the machine's own heap; DOS has none to give.
+        case 0x48:  // allocate: BX = largest block available
+            r.bx = 0;
+            fail(r, DOS_ERR_NOT_ENOUGH_MEMORY);
+            break;
+        case 0x49:  // free: no block was ever handed out
+            fail(r, DOS_ERR_INVALID_BLOCK);
+            break;
+        case 0x4A:  // resize
+            r.bx = 0;
+            fail(r, DOS_ERR_NOT_ENOUGH_MEMORY);
+            break;
+        case 0x4C:  // terminate with return code AL
+            throw DosExit{reg_lo(r.ax)};
+        default:  // a function this DOS does not offer
+            fail(r, DOS_ERR_INVALID_FUNCTION);
+            break;
+    }
+}
