@@ -9,6 +9,9 @@ uint16_t mouse_reset();
 void mouse_show();
 void mouse_hide();
 int16_t mouse_visible();
+// The caret: driver functions 1 and 2 issued as they are, leaving mouse_visible alone.
+void mouse_driver_show();
+void mouse_driver_hide();
 void mouse_get_state(int16_t* x, int16_t* y, int16_t* left, int16_t* right);
 void mouse_set_pos(int16_t x, int16_t y);
 void mouse_press_left(int16_t* state, int16_t* count, int16_t* x, int16_t* y);
