@@ -13,6 +13,9 @@ struct Lio {
     uint8_t screen_mode = 0, screen_switch = 0, active_page = 0, display_page = 0;
     uint8_t color_b1 = 0, color_b2 = 0, color_fg = 7, palette_mode = 0;
     std::array<uint16_t, 16> palette{};  // 0xGRB, 4 bits each
+    // Viewport of service 0xA2, recorded only: drawing is clipped to the screen.
+    int16_t view_x1 = 0, view_y1 = 0, view_x2 = 639, view_y2 = 399;
+    uint8_t view_area = 0xFF, view_border = 0xFF;
     uint32_t calls[16] = {};             // per service 0xA0 + k
 };
 
