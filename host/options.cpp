@@ -1,0 +1,164 @@
+#include "host/options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+bool parse_int(const std::string& s, int lo, int hi, int& out) {
+    int v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+// Options that take a value, written "--name VALUE" or "--name=VALUE".
+enum class Value { script, shot, scale, ems_pages, ank_font, kanji_font };
+
+struct ValueOption {
+    const char* name;
+    Value which;
+};
+
+constexpr ValueOption VALUE_OPTIONS[] = {
+    {"--script", Value::script},     {"--shot", Value::shot},
+    {"--scale", Value::scale},       {"--ems-pages", Value::ems_pages},
+    {"--ank-font", Value::ank_font}, {"--kanji-font", Value::kanji_font},
+};
+
+// The most pages the EMS 4.0 interface can describe (32 MB).
+constexpr int EMS_PAGES_MAX = 2048;
+
+bool set_value(Options& o, Value which, const std::string& name, const std::string& v,
+               std::string& error) {
+    switch (which) {
+        case Value::script: o.script = v; break;
+        case Value::shot: o.shot = v; break;
+        case Value::ank_font: o.ank_font = v; break;
+        case Value::kanji_font: o.kanji_font = v; break;
+        case Value::scale:
+            if (!parse_int(v, 1, 8, o.scale)) {
+                error = name + " wants a whole number from 1 to 8, not '" + v + "'";
+                return false;
+            }
+            return true;
+        case Value::ems_pages:
+            if (!parse_int(v, 0, EMS_PAGES_MAX, o.ems_pages)) {
+                error = name + " wants a whole number from 0 to " + std::to_string(EMS_PAGES_MAX) +
+                        ", not '" + v + "'";
+                return false;
+            }
+            return true;
+    }
+    if (v.empty()) {
+        error = name + " wants a file name";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool options_parse(int argc, char** argv, Options& o, std::string& error) {
+    o = Options{};
+    bool have_dir = false;
+    bool only_dirs = false;  // after "--"
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (only_dirs || arg.size() < 2 || arg[0] != '-') {
+            if (have_dir) {
+                error = "only one game directory can be given ('" + o.dir + "' and '" + arg + "')";
+                return false;
+            }
+            if (arg.empty()) {
+                error = "the game directory is an empty name";
+                return false;
+            }
+            o.dir = arg;
+            have_dir = true;
+            continue;
+        }
+        if (arg == "--") {
+            only_dirs = true;
+            continue;
+        }
+        if (arg == "--headless")
+            o.headless = true;
+        else if (arg == "--no-mouse")
+            o.no_mouse = true;
+        else if (arg == "--no-ems")
+            o.no_ems = true;
+        else if (arg == "--help" || arg == "-h")
+            o.help = true;
+        else if (arg == "--version")
+            o.version = true;
+        else {
+            std::string name = arg, value;
+            bool inline_value = false;
+            if (size_t eq = arg.find('='); eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                value = arg.substr(eq + 1);
+                inline_value = true;
+            }
+            const ValueOption* opt = nullptr;
+            for (const ValueOption& v : VALUE_OPTIONS)
+                if (name == v.name) opt = &v;
+            if (!opt) {
+                error = "unknown option '" + arg + "'";
+                return false;
+            }
+            if (!inline_value) {
+                if (i + 1 >= argc) {
+                    error = name + " needs a value";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (!set_value(o, opt->which, name, value, error)) return false;
+        }
+    }
+    return true;
+}
+
+const char* options_usage() {
+    return "usage: zrsedit [OPTIONS] [DIR]\n"
+           "Runs the save editor on a stand-in PC-9801 with DIR (default: the current\n"
+           "directory) as its current directory.\n"
+           "\n"
+           "options:\n"
+           "  --headless          no window; input only from --script; virtual time\n"
+           "  --script FILE       input script ('-' reads standard input); with a script\n"
+           "                      the periodic tick comes only from its tick steps\n"
+           "  --shot FILE         write a PNG of the last screen shown when the editor ends\n"
+           "  --scale N           window scale factor, 1 to 8 (default: largest that fits, at\n"
+           "                      most 2)\n"
+           "  --no-mouse          the machine has no mouse driver\n"
+           "  --no-ems            the machine has no EMS manager\n"
+           "  --ems-pages N       free EMS pages (default 256)\n"
+           "  --ank-font FILE     8x16 single-byte font (default: xfonts-shinonome)\n"
+           "  --kanji-font FILE   16x16 JIS X 0208 font (default: xfonts-shinonome)\n"
+           "  --help, --version   this text, the version\n"
+           "\n"
+           "script: one step per line; blank lines and lines starting with # are skipped.\n"
+           "A step is handed over only once the editor has taken the ones before it.\n"
+           "  key NAME [N]        press a key N times (F1..F10, SHIFT+F1..SHIFT+F10, UP,\n"
+           "                      DOWN, LEFT, RIGHT, RETURN, ESC, BS, TAB, INS, DEL, HOME,\n"
+           "                      SHIFT+HOME, HELP, ROLLUP, ROLLDOWN, SPACE, CTRL+A..CTRL+Z)\n"
+           "  type TEXT           the rest of the line (UTF-8), typed as Shift-JIS\n"
+           "  byte HH ...         raw bytes (hexadecimal) into the keyboard stream\n"
+           "  move X Y            the pointer to (X, Y), kept within the driver's range\n"
+           "  press BUTTON        left or right goes down\n"
+           "  release BUTTON      left or right goes up\n"
+           "  click BUTTON [X Y]  move (with X Y), press, release\n"
+           "  drag X1 Y1 X2 Y2    move, press left, move in steps of at most 8 pixels, release\n"
+           "  tick N              N periodic interrupts\n"
+           "  shot FILE           a screenshot now\n"
+           "  end                 stop reading the script here\n"
+           "\n"
+           "exit status: 0 after a run (also when the editor itself refuses to start),\n"
+           "2 for a command line or script that cannot be used, 3 when the script ran out\n"
+           "while the editor was waiting for input, 4 when the machine cannot start (no\n"
+           "window front end, a font that cannot be read).\n";
+}

@@ -1,0 +1,31 @@
+// The headless runner's input pump: hands the script's actions to the machine at the editor's
+// input requests, never running ahead of what the editor has taken.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/script.h"
+#include "machine/screen.h"
+
+struct ScriptPump {
+    std::vector<ScriptAction> actions;
+    size_t next = 0;  // the next action to hand
+    // With `capture`, the screen is captured at every request before anything is handed, so
+    // that `frame` is the last picture the editor showed while it was still taking input.
+    bool capture = false;
+    bool captured = false;
+    Frame frame;
+    std::vector<uint8_t> raw;  // the machine state `frame` was captured from
+    uint64_t requests = 0;
+};
+
+// Makes `p` the current machine's input pump (host_run and tests, after machine_boot).
+void pump_install(ScriptPump& p);
+
+// The pump itself (Machine::pump.fn): `blocking` while the editor waits for a key byte that
+// must come. Throws InputExhausted when the script has run out or reached `end`.
+void pump_request(void* ctx, bool blocking);
+
+// Writes a screenshot of the current screen; false with the reason.
+bool pump_shot(const std::string& path, std::string& error);

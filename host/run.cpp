@@ -1,0 +1,98 @@
+#include "host/run.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/entry.h"
+#include "host/png.h"
+#include "host/pump.h"
+#include "host/script.h"
+#include "machine/machine.h"
+
+namespace {
+
+MachineConfig machine_config(const Options& o) {
+    MachineConfig c;
+    c.current_dir = o.dir.empty() ? "." : o.dir;
+    const char* path = std::getenv("PATH");
+    c.path_env = path ? path : "";
+    c.mouse = !o.no_mouse;
+    c.ems = !o.no_ems;
+    c.ems_pages = uint16_t(o.ems_pages);
+    if (!o.ank_font.empty()) c.ank_font = o.ank_font;
+    if (!o.kanji_font.empty()) c.kanji_font = o.kanji_font;
+    c.realtime = false;  // scripted runs keep virtual time
+    return c;
+}
+
+// Runs the editor on the booted machine; returns its exit status.
+int run_editor() {
+    try {
+        return zrs_main();
+    } catch (const DosExit& e) {
+        return e.status;
+    } catch (const InputExhausted&) {
+        std::fputs("zrsedit: the script ran out while the editor was waiting for input\n", stderr);
+        return EXIT_SCRIPT_RAN_OUT;
+    }
+}
+
+}  // namespace
+
+int host_run(const Options& o) {
+    if (!o.headless && o.script.empty()) {
+        std::fputs(
+            "zrsedit: the window front end is not built yet; run the editor with --headless "
+            "--script FILE\n",
+            stderr);
+        return EXIT_MACHINE;
+    }
+    if (!o.dir.empty()) {
+        struct stat st {};
+        if (stat(o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "zrsedit: '%s' is not a directory\n", o.dir.c_str());
+            return EXIT_USAGE;
+        }
+    }
+
+    ScriptPump pump;
+    if (!o.script.empty()) {
+        std::string text, error;
+        if (!script_read(o.script, text, error)) {
+            std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
+            return EXIT_USAGE;
+        }
+        if (!script_parse(text, pump.actions, error)) {
+            std::fprintf(stderr, "zrsedit: script %s: %s\n",
+                         o.script == "-" ? "(standard input)" : o.script.c_str(), error.c_str());
+            return EXIT_USAGE;
+        }
+    }
+
+    std::string error;
+    if (!machine_boot(machine_config(o), &error)) {
+        std::fprintf(stderr,
+                     "zrsedit: %s (install the Debian package xfonts-shinonome, or name the "
+                     "fonts with --ank-font and --kanji-font)\n",
+                     error.c_str());
+        return EXIT_MACHINE;
+    }
+    mach().con.echo_to_host = true;
+    pump.capture = !o.shot.empty();
+    pump_install(pump);
+
+    int status = run_editor();
+    std::fflush(stdout);
+
+    if (!o.shot.empty()) {
+        // No request ever came: the screen as the editor left it.
+        if (!pump.captured) screen_capture(pump.frame);
+        if (!png_write(o.shot, pump.frame, error))
+            std::fprintf(stderr, "zrsedit: screenshot: %s\n", error.c_str());
+    }
+    machine_halt();
+    return status;
+}

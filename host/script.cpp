@@ -1,0 +1,280 @@
+#include "host/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "machine/sjis.h"
+
+namespace {
+
+// Coordinates are clamped to the driver's range when handed; this bound only keeps a drag's
+// expansion small.
+constexpr long COORD_MIN = -32768, COORD_MAX = 32767;
+constexpr long KEY_REPEAT_MAX = 65535;
+constexpr int DRAG_STEP = 8;
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::vector<std::string> split_words(const std::string& s) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && is_blank(s[i])) i++;
+        size_t start = i;
+        while (i < s.size() && !is_blank(s[i])) i++;
+        if (i > start) words.push_back(s.substr(start, i - start));
+    }
+    return words;
+}
+
+bool parse_number(const std::string& w, long lo, long hi, long& out) {
+    long v = 0;
+    auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v, 10);
+    if (ec != std::errc() || p != w.data() + w.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+bool parse_button(const std::string& w, int& button) {
+    if (w == "left")
+        button = 0;
+    else if (w == "right")
+        button = 1;
+    else
+        return false;
+    return true;
+}
+
+bool is_sjis_lead(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+struct Parser {
+    std::vector<ScriptAction>& out;
+    int line = 0;
+    std::string error;
+
+    bool fail(const std::string& why) {
+        error = "line " + std::to_string(line) + ": " + why;
+        return false;
+    }
+    ScriptAction make(ActionKind kind) const {
+        ScriptAction a;
+        a.kind = kind;
+        a.line = line;
+        return a;
+    }
+    void move(int x, int y) {
+        ScriptAction a = make(ActionKind::move);
+        a.x = x;
+        a.y = y;
+        out.push_back(a);
+    }
+    void button(int b, bool down) {
+        ScriptAction a = make(ActionKind::button);
+        a.button = b;
+        a.down = down;
+        out.push_back(a);
+    }
+    bool coords(const std::vector<std::string>& w, size_t first, size_t n, long* v) {
+        for (size_t i = 0; i < n; i++)
+            if (!parse_number(w[first + i], COORD_MIN, COORD_MAX, v[i]))
+                return fail("bad coordinate '" + w[first + i] + "'");
+        return true;
+    }
+
+    // Returns false on a bad line; sets `stop` at an `end` step.
+    bool step(const std::string& text, bool& stop);
+    bool type(const std::string& text);
+    void drag(long x1, long y1, long x2, long y2);
+};
+
+bool Parser::type(const std::string& text) {
+    std::string sjis;
+    if (!utf8_to_sjis(text, sjis)) return fail("text has characters that cannot be typed");
+    for (size_t i = 0; i < sjis.size();) {
+        // A double-byte character goes in as one action, so the editor gets lead and trail
+        // together as a key definition would send them.
+        size_t n = is_sjis_lead(uint8_t(sjis[i])) && i + 1 < sjis.size() ? 2 : 1;
+        ScriptAction a = make(ActionKind::bytes);
+        a.bytes = sjis.substr(i, n);
+        out.push_back(a);
+        i += n;
+    }
+    return true;
+}
+
+void Parser::drag(long x1, long y1, long x2, long y2) {
+    move(int(x1), int(y1));
+    button(0, true);
+    // The fewest steps whose every hop, after rounding to pixels, is at most DRAG_STEP long.
+    long dx = x2 - x1, dy = y2 - y1;
+    long n = std::max<long>(1, long(std::ceil(std::hypot(double(dx), double(dy)) / DRAG_STEP)));
+    auto at = [&](long i, long d, long from) {
+        return from + long(std::lround(double(d) * double(i) / double(n)));
+    };
+    auto fits = [&](long steps) {
+        long px = x1, py = y1;
+        for (long i = 1; i <= steps; i++) {
+            long qx = x1 + long(std::lround(double(dx) * double(i) / double(steps)));
+            long qy = y1 + long(std::lround(double(dy) * double(i) / double(steps)));
+            if (std::hypot(double(qx - px), double(qy - py)) > DRAG_STEP) return false;
+            px = qx;
+            py = qy;
+        }
+        return true;
+    };
+    while (!fits(n)) n++;
+    for (long i = 1; i <= n; i++) move(int(at(i, dx, x1)), int(at(i, dy, y1)));
+    button(0, false);
+}
+
+bool Parser::step(const std::string& text, bool& stop) {
+    std::vector<std::string> w = split_words(text);
+    const std::string& name = w[0];
+    auto arity = [&](size_t lo, size_t hi) {
+        if (w.size() - 1 < lo) return fail("'" + name + "' needs more words");
+        if (w.size() - 1 > hi) return fail("too many words for '" + name + "'");
+        return true;
+    };
+
+    if (name == "key") {
+        if (!arity(1, 2)) return false;
+        ScriptAction a = make(ActionKind::key);
+        if (!console_key_from_name(w[1], a.key)) return fail("unknown key '" + w[1] + "'");
+        long n = 1;
+        if (w.size() == 3 && !parse_number(w[2], 0, KEY_REPEAT_MAX, n))
+            return fail("bad repeat count '" + w[2] + "'");
+        for (long i = 0; i < n; i++) out.push_back(a);
+        return true;
+    }
+    if (name == "type") {
+        size_t i = text.find("type") + 4;
+        while (i < text.size() && is_blank(text[i])) i++;
+        if (i == text.size()) return fail("'type' needs text");
+        return type(text.substr(i));
+    }
+    if (name == "byte") {
+        if (!arity(1, SIZE_MAX)) return false;
+        ScriptAction a = make(ActionKind::bytes);
+        for (size_t i = 1; i < w.size(); i++) {
+            unsigned v = 0;
+            const std::string& h = w[i];
+            auto [p, ec] = std::from_chars(h.data(), h.data() + h.size(), v, 16);
+            if (h.size() > 2 || ec != std::errc() || p != h.data() + h.size())
+                return fail("bad byte '" + h + "' (two hexadecimal digits)");
+            a.bytes.push_back(char(v));
+        }
+        out.push_back(a);
+        return true;
+    }
+    if (name == "move") {
+        long v[2];
+        if (!arity(2, 2) || !coords(w, 1, 2, v)) return false;
+        move(int(v[0]), int(v[1]));
+        return true;
+    }
+    if (name == "press" || name == "release") {
+        int b = 0;
+        if (!arity(1, 1)) return false;
+        if (!parse_button(w[1], b)) return fail("unknown button '" + w[1] + "' (left or right)");
+        button(b, name == "press");
+        return true;
+    }
+    if (name == "click") {
+        int b = 0;
+        long v[2];
+        if (!arity(1, 3)) return false;
+        if (!parse_button(w[1], b)) return fail("unknown button '" + w[1] + "' (left or right)");
+        if (w.size() == 3) return fail("'click' needs both X and Y");
+        if (w.size() == 4) {
+            if (!coords(w, 2, 2, v)) return false;
+            move(int(v[0]), int(v[1]));
+        }
+        button(b, true);
+        button(b, false);
+        return true;
+    }
+    if (name == "drag") {
+        long v[4];
+        if (!arity(4, 4) || !coords(w, 1, 4, v)) return false;
+        drag(v[0], v[1], v[2], v[3]);
+        return true;
+    }
+    if (name == "tick") {
+        long n = 0;
+        if (!arity(1, 1)) return false;
+        if (!parse_number(w[1], 0, UINT32_MAX, n)) return fail("bad tick count '" + w[1] + "'");
+        ScriptAction a = make(ActionKind::tick);
+        a.ticks = uint32_t(n);
+        out.push_back(a);
+        return true;
+    }
+    if (name == "shot") {
+        if (!arity(1, 1)) return false;
+        ScriptAction a = make(ActionKind::shot);
+        a.file = w[1];
+        out.push_back(a);
+        return true;
+    }
+    if (name == "end") {
+        if (!arity(0, 0)) return false;
+        out.push_back(make(ActionKind::end));
+        stop = true;
+        return true;
+    }
+    return fail("unknown step '" + name + "'");
+}
+
+}  // namespace
+
+bool script_parse(const std::string& text, std::vector<ScriptAction>& actions, std::string& error) {
+    actions.clear();
+    Parser p{actions, 0, {}};
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        p.line++;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t first = 0;
+        while (first < line.size() && is_blank(line[first])) first++;
+        if (first == line.size() || line[first] == '#') continue;
+        bool stop = false;
+        if (!p.step(line, stop)) {
+            error = p.error;
+            actions.clear();
+            return false;
+        }
+        if (stop) break;  // nothing after `end` is read
+    }
+    return true;
+}
+
+bool script_read(const std::string& path, std::string& text, std::string& error) {
+    if (path == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) {
+            error = "cannot read the script from standard input";
+            return false;
+        }
+        return true;
+    }
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = "cannot read the script '" + path + "'";
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    if (f.bad()) {
+        error = "cannot read the script '" + path + "'";
+        return false;
+    }
+    return true;
+}
