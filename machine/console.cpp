@@ -171,21 +171,17 @@ std::array<uint8_t, KEYDEF_SIZE> console_default_keydefs() {
         put_entry(d, KEYDEF_FKEY_SIZE * (10 + i), std::string_view(shifted, 2));
     }
     constexpr std::string_view EDIT_KEYS[] = {
-        "\x1b"
-        "v",  // ROLL UP
-        "\x1b"
-        "w",  // ROLL DOWN
-        "\x1b"
-        "P",     // INS
-        "\x7f",  // DEL
-        "\x0b",  // cursor up
-        "\x08",  // cursor left
-        "\x0c",  // cursor right
-        "\x0a",  // cursor down
-        "\x1a",  // HOME/CLR
-        "\x1b"
-        "?",     // HELP
-        "\x1e",  // SHIFT + HOME/CLR
+        "\x1bR",  // ROLL UP
+        "\x1bY",  // ROLL DOWN
+        "\x1bI",  // INS
+        "\x7f",   // DEL
+        "\x0b",   // cursor up
+        "\x08",   // cursor left
+        "\x0c",   // cursor right
+        "\x0a",   // cursor down
+        "\x1a",   // HOME/CLR
+        "\x1bH",  // HELP
+        "\x1e",   // SHIFT + HOME/CLR
     };
     for (int i = 0; i < 11; i++)
         put_entry(d, KEYDEF_EDIT_BASE + KEYDEF_EDIT_SIZE * i, EDIT_KEYS[i]);
