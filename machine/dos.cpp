@@ -388,16 +388,10 @@ void print_string(const Regs& r) {
 }  // namespace
 
 std::string dos_host_path(const std::string& dos_name, bool* exists) {
+    // A host path starting at the root is not taken from the current directory; its
+    // components still match as DOS matches them (an exact name always wins).
     bool absolute = !dos_name.empty() && dos_name[0] == '/';
-    if (absolute) {
-        // A host path is taken as it is.
-        if (exists) {
-            struct stat st;
-            *exists = ::stat(dos_name.c_str(), &st) == 0;
-        }
-        return dos_name;
-    }
-    std::string dir = dos().current_dir.empty() ? "." : dos().current_dir;
+    std::string dir = absolute ? "/" : dos().current_dir.empty() ? "." : dos().current_dir;
     std::vector<std::string> parts = split_name(dos_name);
     bool found = !parts.empty();
     for (const std::string& part : parts) {

@@ -106,11 +106,17 @@ TEST_F(DosTest, NamesMatchWhateverTheirCase) {
         close(r.ax);
     }
 
-    // An absolute host path is used as it is.
-    Regs r = open((dir / "Save0.zrs").string(), 0);
+    // A host path from the root is not taken from the current directory, and matches alike.
+    mach().dos.current_dir = (dir / "Data").string();
+    for (const char* name : {"Save0.zrs", "SAVE0.ZRS"}) {
+        Regs r = open((dir / name).string(), 0);
+        ASSERT_FALSE(failed(r)) << name;
+        EXPECT_EQ(read(r.ax, 64), "slot zero");
+        close(r.ax);
+    }
+    Regs r = open("SUB\\SAVE1.ZRS", 0);  // relative again: from the new current directory
     ASSERT_FALSE(failed(r));
     close(r.ax);
-    EXPECT_TRUE(failed(open((dir / "SAVE0.ZRS").string(), 0)));
 }
 
 TEST_F(DosTest, MissingFilesAndDirectories) {
