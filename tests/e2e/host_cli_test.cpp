@@ -1,0 +1,180 @@
+// The real binary's command line, exit statuses and messages.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    int status = -1;  // exit status, -1 when the process did not exit normally
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class HostCli : public ::testing::Test {
+   protected:
+    std::string dir;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/zrs-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(mkdir((dir + "/game").c_str(), 0755), 0);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // Runs the binary with `args`, standard input from `input`.
+    Result run(std::vector<std::string> args, const std::string& input = "") {
+        std::string in = write("stdin", input), out = dir + "/stdout", err = dir + "/stderr";
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        args.insert(args.begin(), ZRS_BINARY);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        Result r;
+        pid_t pid = 0;
+        int rc = posix_spawn(&pid, ZRS_BINARY, &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        EXPECT_EQ(rc, 0) << "cannot start " << ZRS_BINARY;
+        if (rc != 0) return r;
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+};
+
+TEST_F(HostCli, UnusableCommandLineExitsTwoWithTheReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--scale", "9"}, "'9'"},
+        {{"--headless", "--script"}, "--script"},
+        {{"a", "b"}, "'b'"},
+        {{"--headless", "/no/such/game/dir"}, "/no/such/game/dir"},
+        {{"--headless", "--script", "/no/such/script"}, "/no/such/script"},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.args);
+        std::string line = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << line << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << line;
+    }
+}
+
+TEST_F(HostCli, HelpAndVersionGoToStandardOutput) {
+    Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    Result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find("zrsedit"), std::string::npos);
+}
+
+TEST_F(HostCli, BadScriptLineExitsTwoNamingItsLine) {
+    std::string script = write("s.txt", "# start\nkey F1\n\nclick middle\nkey F2\n");
+    Result from_file = run({"--headless", "--script", script, dir + "/game"});
+    EXPECT_EQ(from_file.status, 2);
+    EXPECT_NE(from_file.err.find("line 4"), std::string::npos) << from_file.err;
+    // The same from standard input.
+    Result from_stdin = run({"--headless", "--script", "-", dir + "/game"}, "key F1\nwiggle\n");
+    EXPECT_EQ(from_stdin.status, 2);
+    EXPECT_NE(from_stdin.err.find("line 2"), std::string::npos) << from_stdin.err;
+    EXPECT_TRUE(from_stdin.out.empty());  // the editor never started
+}
+
+TEST_F(HostCli, UnreadableFontExitsFourWithOneLineNamingThePackage) {
+    for (const char* option : {"--kanji-font", "--ank-font"}) {
+        Result r = run({"--headless", option, dir + "/missing.fnt", dir + "/game"});
+        EXPECT_EQ(r.status, 4) << option;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << option << ": " << r.err;
+        EXPECT_NE(r.err.find("xfonts-shinonome"), std::string::npos) << option << ": " << r.err;
+    }
+}
+
+TEST_F(HostCli, NoWindowFrontEndYetExitsFour) {
+    Result r = run({dir + "/game"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+}
+
+TEST_F(HostCli, NoMouseDriverMessageAndStatusZero) {
+    Result r = run({"--headless", "--no-mouse", dir + "/game"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // マウスドライバが組み込まれていません。
+    EXPECT_EQ(r.out,
+              "\xE3\x83\x9E\xE3\x82\xA6\xE3\x82\xB9\xE3\x83\x89\xE3\x83\xA9\xE3\x82\xA4\xE3\x83"
+              "\x90\xE3\x81\x8C\xE7\xB5\x84\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBE\xE3\x82\x8C\xE3"
+              "\x81\xA6\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82\n");
+}
+
+TEST_F(HostCli, ScriptRunningOutExitsThreeAndStillWritesTheShot) {
+    std::string shot = dir + "/out.png";
+    Result r = run({"--headless", "--script", "-", "--shot", shot, dir + "/game"}, "tick 1\n");
+    EXPECT_EQ(r.status, 3) << r.err;
+
+    std::FILE* f = std::fopen(shot.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << "no screenshot";
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_uint_32 w = 0, h = 0;
+    int colour_type = -1;
+    std::vector<uint8_t> image;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        w = png_get_image_width(png, info);
+        h = png_get_image_height(png, info);
+        colour_type = png_get_color_type(png, info);
+        image.resize(size_t(w) * h);
+        for (png_uint_32 y = 0; y < h; y++) png_read_row(png, &image[y * w], nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(w, 640u);
+    EXPECT_EQ(h, 400u);
+    EXPECT_EQ(colour_type, PNG_COLOR_TYPE_PALETTE);
+    // The editor had drawn its screen before it waited: not one flat colour.
+    ASSERT_FALSE(image.empty());
+    EXPECT_NE(std::count(image.begin(), image.end(), image[0]), std::ptrdiff_t(image.size()));
+    EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t v) { return v < 16; }));
+}
+
+}  // namespace
