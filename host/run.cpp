@@ -74,10 +74,12 @@ int host_run(const Options& o) {
 
     std::string error;
     if (!machine_boot(machine_config(o), &error)) {
-        std::fprintf(stderr,
-                     "zrsedit: %s (install the Debian package xfonts-shinonome, or name the "
-                     "fonts with --ank-font and --kanji-font)\n",
-                     error.c_str());
+        // One line that says what to do; the font reader may already name the package.
+        if (error.find("xfonts-shinonome") == std::string::npos)
+            error +=
+                " (install the Debian package xfonts-shinonome, or name the fonts with "
+                "--ank-font and --kanji-font)";
+        std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
         return EXIT_MACHINE;
     }
     mach().con.echo_to_host = true;
