@@ -158,10 +158,16 @@ TEST_F(DosTest, CreateWriteSeekRead) {
     EXPECT_EQ(read(h, 9), "ld");
     close(h);
     EXPECT_EQ(slurp("NewFile.Dat"), "hellO world");
+    // A write of no bytes ends the file at the current position.
+    h = open("NEWFILE.DAT", 2).ax;
+    EXPECT_EQ(seek(h, 0, 5), 5u);
+    EXPECT_FALSE(failed(write(h, "")));
+    close(h);
+    EXPECT_EQ(slurp("NewFile.Dat"), "hellO");
     EXPECT_EQ(fs::status(dir / "NewFile.Dat").permissions(), fs::perms(0644));
 
     // Creating it again under another case truncates that file, no second one appears.
-    c = create("NEWFILE.DAT");
+    c = create("newFILE.dat");
     ASSERT_FALSE(failed(c));
     EXPECT_EQ(write(c.ax, "abc").ax, 3);
     close(c.ax);
@@ -233,6 +239,20 @@ TEST_F(DosTest, HandlesAndTheirErrors) {
             EXPECT_EQ(r.ax, DOS_ERR_INVALID_HANDLE) << std::hex << ax;
         }
     }
+
+    // Fifteen files at once, as FILES=20 leaves after the five standard handles.
+    for (int i = 0; i < 13; i++) ASSERT_FALSE(failed(open("A.DAT", 0))) << i;
+    Regs full = open("A.DAT", 0);
+    EXPECT_TRUE(failed(full));
+    EXPECT_EQ(full.ax, DOS_ERR_TOO_MANY_OPEN);
+    EXPECT_EQ(create("C.DAT").ax, DOS_ERR_TOO_MANY_OPEN);
+    EXPECT_EQ(mach().dos.files.size(), 15u);
+
+    // An access mode other than read, write or both.
+    close(5);
+    Regs bad_mode = open("A.DAT", 3);
+    EXPECT_TRUE(failed(bad_mode));
+    EXPECT_EQ(bad_mode.ax, DOS_ERR_INVALID_ACCESS);
 
     // Handles 1 and 2 are the console.
     EXPECT_EQ(write(1, "out ").ax, 4);
