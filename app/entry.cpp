@@ -55,7 +55,7 @@ constexpr char FKEY_LINE_ON[] = "\x1B[>1l";
 constexpr int16_t ATTR_REPLACE = 3;
 
 uint8_t saved_keys[KEY_DEFS_SIZE];
-char title_line[TITLE_COLUMNS + 1];
+char title_text_line[TITLE_COLUMNS + 1];
 
 }  // namespace
 
@@ -80,6 +80,12 @@ const uint8_t DESKTOP_TILE[128] = {
 
 const uint8_t* saved_key_defs() {
     return saved_keys;
+}
+const char* title_line() {
+    return title_text_line;
+}
+const char* credit_text() {
+    return CREDIT_TEXT;
 }
 
 int zrs_main() {
@@ -147,14 +153,14 @@ int16_t app_shutdown() {
 
 void title_bar_draw() {
     pattern_fill(0, 0, 639, 399, 64, DESKTOP_TILE);
-    std::memset(title_line, ' ', TITLE_COLUMNS);
-    title_line[TITLE_COLUMNS] = 0;
-    std::memcpy(title_line, TITLE_TEXT, sizeof TITLE_TEXT - 1);
-    std::memcpy(title_line + TITLE_COLUMNS - (sizeof CREDIT_TEXT - 1), CREDIT_TEXT,
+    std::memset(title_text_line, ' ', TITLE_COLUMNS);
+    title_text_line[TITLE_COLUMNS] = 0;
+    std::memcpy(title_text_line, TITLE_TEXT, sizeof TITLE_TEXT - 1);
+    std::memcpy(title_text_line + TITLE_COLUMNS - (sizeof CREDIT_TEXT - 1), CREDIT_TEXT,
                 sizeof CREDIT_TEXT - 1);
     txt_set_cur_colors(1, 7);
     txt_set_attr(screen_window(), ATTR_UNDERLINE, ATTR_REPLACE);
-    txt_print_at(screen_window(), 0, 0, title_line);
+    txt_print_at(screen_window(), 0, 0, title_text_line);
     txt_set_attr(screen_window(), 0, ATTR_REPLACE);
 }
 
@@ -180,5 +186,5 @@ void editor_reset() {
     dialogs_reset();
     fkeybar_reset();
     std::memset(saved_keys, 0, sizeof saved_keys);
-    std::memset(title_line, 0, sizeof title_line);
+    std::memset(title_text_line, 0, sizeof title_text_line);
 }

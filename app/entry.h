@@ -13,6 +13,10 @@ void title_bar_draw();
 // 16x16 desktop tile: 16 rows of four plane words, 128 bytes.
 extern const uint8_t DESKTOP_TILE[128];
 
+// The 80 columns drawn by title_bar_draw, and the credit text that ends in column 79.
+const char* title_line();
+const char* credit_text();
+
 // Key definitions read at start-up (386 bytes).
 const uint8_t* saved_key_defs();
 
