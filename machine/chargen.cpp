@@ -89,6 +89,7 @@ std::shared_ptr<const FontTable> load_table(FT_Library lib, const std::string& p
     // JIS X 0208, the registry of the file), which FreeType does not select by itself.
     if (face->num_charmaps > 0) FT_Set_Charmap(face.get(), face->charmaps[0]);
     if (face->num_fixed_sizes > 0) FT_Select_Size(face.get(), 0);
+    // The size's ascender is the font's own ascent (the bitmap fonts carry it in pixels).
     int ascent = int(face->size->metrics.ascender >> 6);
     if (ascent <= 0 || ascent > 16) ascent = 14;
 
