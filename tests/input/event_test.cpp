@@ -189,6 +189,60 @@ TEST_F(EventTest, BothNumberingsReachTheSameDriverEffects) {
     }
 }
 
+TEST_F(EventTest, EveryServiceUsesItsNumberInBothNumberings) {
+    struct Case {
+        int numbering;
+        int16_t flag;
+        std::vector<int> functions;
+    } cases[] = {
+        {MOUSE_NUMBERING_WORDS, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x0B, 0x0F, 0x10, 0x11, 0x12}},
+        {MOUSE_NUMBERING_BITS, 1, {0, 1, 2, 3, 4, 5, 6, 5, 6, 9, 0x0B, 0x0F, 7, 8, 0xFF}},
+    };
+    static const uint8_t shape[64] = {};
+    for (const Case& c : cases) {
+        cfg.mouse_numbering = c.numbering;
+        reboot();
+        SCOPED_TRACE(c.numbering);
+        mouse_bit_dialect_set(c.flag);
+        mach().trace_on = true;
+        mouse_reset();  // clears the driver's press and release logs
+        // Two left presses and one right press, logged by the driver.
+        for (int i = 0; i < 2; i++) {
+            mouse_host_button(0, true);
+            mouse_host_button(0, false);
+        }
+        mouse_host_button(1, true);
+        mouse_host_button(1, false);
+        int16_t a = 0, b = 0, x = 0, y = 0;
+        int16_t left_presses = 0, right_presses = 0, left_releases = 0, right_releases = 0;
+        mouse_show();
+        mouse_hide();
+        mouse_get_state(&a, &b, &x, &y);
+        mouse_set_pos(100, 100);
+        mouse_press_left(&a, &left_presses, &x, &y);
+        mouse_release_left(&a, &left_releases, &x, &y);
+        mouse_press_right(&a, &right_presses, &x, &y);
+        mouse_release_right(&a, &right_releases, &x, &y);
+        mouse_set_shape(3, 4, shape);
+        mouse_get_motion(&a, &b);
+        mouse_set_ratio(5, 6);
+        mouse_set_range(0, 0, 639, 399);
+        mouse_set_option(2);
+        EXPECT_EQ(mouse_functions(), c.functions);
+        // The right-button queries ask for button 1, the left ones for button 0.
+        EXPECT_EQ(left_presses, 2);
+        EXPECT_EQ(left_releases, 2);
+        EXPECT_EQ(right_presses, 1);
+        EXPECT_EQ(right_releases, 1);
+        const MouseDriver& d = mach().mouse;
+        EXPECT_EQ(d.hot_x, 3);
+        EXPECT_EQ(d.hot_y, 4);
+        EXPECT_EQ(d.ratio_h, 5);
+        EXPECT_EQ(d.ratio_v, 6);
+        EXPECT_EQ(d.option, 2);
+    }
+}
+
 TEST_F(EventTest, LeftPressOnTheTitleOfADraggableWindowDrags) {
     struct Case {
         const char* name;

@@ -224,6 +224,28 @@ TEST_F(ZonesTest, OnlyTheWaitsWindowAndTheBarsZonesAreEligible) {
     }
 }
 
+TEST_F(ZonesTest, ArrayEndingAtItsFirstRecordNeverLightsUp) {
+    HotZone empty[2] = {{0, 0, 0, 0x641}, {0, 0, 4, 0x641}};
+    zones_add(&win, empty, 7);
+    Planes seen{};
+    ScriptPump pump;
+    pump.move(cell_x(win, 0), cell_y(win, 0))
+        .then([&] { seen = screen_without_pointer(); })
+        .then([] { mouse_host_button(0, true); });
+    EXPECT_EQ(evt_wait(&win, 0), EV_LBUTTON);
+    EXPECT_EQ(hot_zone(), -1);
+    EXPECT_TRUE(seen == base);
+}
+
+TEST_F(ZonesTest, KeyWaitPlacesTheTextCursorAtTheFirstCell) {
+    ScriptPump pump;
+    pump.key(KEY_ESC);
+    EXPECT_EQ(evt_wait_key(&win), KEY_ESC);
+    EXPECT_EQ(text_window(), &win);
+    EXPECT_EQ(win.cur_x, win.x + 8);
+    EXPECT_EQ(win.cur_y, win.y + win.title_h);
+}
+
 TEST_F(ZonesTest, WaitKeepsTheCharacterGeneratorInCodeModeAndShowsTheCaretWhenAsked) {
     Window tw = make_window(0, 0, 80, 25, 0);
     text_window_set(&tw);
