@@ -17,6 +17,7 @@ struct DetectCase {
     uint8_t status;
     int16_t expect;
     Frames expect_slots;  // checked when detection succeeds
+    bool walks = false;   // the address array is walked (slots written) before failing
 };
 
 class EmsDetect : public UiTest {};
@@ -40,7 +41,8 @@ TEST_F(EmsDetect, ManagerShapes) {
          true,
          0,
          0,
-         {}},
+         {},
+         true},
         {"fewer than three mappable pages", {{0xC000, 0}, {0xC400, 1}}, true, 0, 0, {}},
         {"no device name", {{0xC000, 0}, {0xC400, 1}, {0xC800, 2}, {0xCC00, 3}}, false, 0, 0, {}},
         {"status error", {{0xC000, 0}, {0xC400, 1}, {0xC800, 2}, {0xCC00, 3}}, true, 0x80, 0, {}},
@@ -56,6 +58,9 @@ TEST_F(EmsDetect, ManagerShapes) {
         for (size_t i = 0; i < c.expect_slots.size(); i++) {
             EXPECT_EQ(ems_frame(int(i)).segment, c.expect_slots[i].first) << "slot " << i;
             EXPECT_EQ(ems_frame(int(i)).physical, c.expect_slots[i].second) << "slot " << i;
+        }
+        if (c.expect == 0) {
+            EXPECT_EQ(ems_frame(0).segment != 0, c.walks);
         }
     }
 }

@@ -33,6 +33,13 @@ TEST_F(GlyphSource, ShortFileFillsOnlyWhatItHolds) {
         for (int r = 0; r < 16; r++) ASSERT_EQ(g[r], 0) << "glyph " << c << " row " << r;
     }
     EXPECT_EQ(mach().crt.font_reads, reads);
+
+    // Over a table already filled, the glyphs past the file's end keep what they held.
+    font_load(nullptr);
+    CgPattern rom = chargen_read(0x8041);
+    font_load("ank.fnt");
+    EXPECT_EQ(std::memcmp(ank_glyph(49), &file[49 * 16], 16), 0);
+    EXPECT_EQ(std::memcmp(ank_glyph(0x41), rom.data() + 2, 16), 0);
 }
 
 TEST_F(GlyphSource, WithoutTheFileTheRom) {

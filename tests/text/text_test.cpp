@@ -189,10 +189,11 @@ TEST_F(TextDraw, CountedTextDropsATrailingLead) {
         uint8_t pending;
     };
     const Case cases[] = {
-        {{'A', 0x88, 0x9F, 0}, 2, 8, 0},      // the lead would open a pair: dropped
-        {{'A', 0x88, 0x9F, 0}, 3, 24, 0},     // both characters
-        {{0x88, 0x9F, 'B', 0}, 2, 16, 0},     // a pair ends at n - 1: kept
-        {{'A', 0, 0x88, 0x9F}, 3, 16, 0x88},  // a NUL on the way keeps every byte
+        {{'A', 0x88, 0x9F, 0}, 2, 8, 0},       // the lead would open a pair: dropped
+        {{'A', 0x88, 0x9F, 0}, 3, 24, 0},      // both characters
+        {{0x88, 0x9F, 'B', 0}, 2, 16, 0},      // a pair ends at n - 1: kept
+        {{'A', 0, 0x88, 0x9F}, 3, 16, 0x88},   // a NUL on the way keeps every byte
+        {{0x88, 0, 0x88, 0x9F}, 3, 16, 0x88},  // also as the second byte of a pair
         {{'A', 'B', 0}, 0, 0, 0},
         {{'A', 'B', 0}, -1, 0, 0},
     };
