@@ -28,6 +28,9 @@ Console& con() {
     return mach().con;
 }
 
+// The editing keys' entries follow each other in the order of the PcKey values.
+static_assert(PCKEY_SHIFT_HOME - PCKEY_ROLLUP == 10 && PCKEY_ROLLUP == PCKEY_SHIFT_F10 + 1);
+
 // Where a programmable key's entry starts and how many bytes it may send.
 bool keydef_entry(PcKey key, int& offset, int& max_len) {
     if (key >= PCKEY_F1 && key <= PCKEY_SHIFT_F10) {
@@ -159,8 +162,8 @@ bool escape_byte(uint8_t b) {
 }  // namespace
 
 std::array<uint8_t, KEYDEF_SIZE> console_default_keydefs() {
-    // The console's own definitions: function keys send ESC and a letter, the editing keys
-    // their usual control codes.
+    // The console's own definitions: function keys send ESC and a letter (lower case with
+    // SHIFT), the cursor and erase keys control codes, the rest ESC and a letter of their own.
     std::array<uint8_t, KEYDEF_SIZE> d{};
     constexpr char FKEY_LETTERS[] = "STUVWEJPQZ";
     constexpr char SHIFT_FKEY_LETTERS[] = "stuvwejpqz";
