@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/fkeybar.h"
+#include "platform/lio.h"
 #include "tests/support/script_pump.h"
 #include "tests/support/ui_fixture.h"
 #include "ui/text/text.h"
@@ -18,6 +19,7 @@ class DialogTest : public UiTest {
    protected:
     void SetUp() override {
         UiTest::SetUp();
+        lio_init();
         screen_init(8, 16);
         dialogs_reset();
         fkeybar_reset();
@@ -39,7 +41,8 @@ struct Answer {
 std::vector<Answer> answers() {
     auto keyed = [](uint8_t b) { return [b](ScriptedInput& in) { in.key(b); }; };
     auto clicked = [](int button) {
-        return [button](ScriptedInput& in) { in.click_at(100, 100, button); };
+        // The press answers; its release would be left over.
+        return [button](ScriptedInput& in) { in.move(100, 100).button(button, true); };
     };
     return {{"Return", keyed('\r'), 1},     {"Y", keyed('Y'), 1},           {"y", keyed('y'), 1},
             {"left button", clicked(0), 1}, {"ESC", keyed(0x1B), 0},        {"N", keyed('N'), 0},
@@ -132,9 +135,9 @@ TEST_F(DialogTest, KeypadEndings) {
         int16_t result;
     } cases[] = {
         {"ESC", [](ScriptedInput& in) { in.key(0x1B); }, -1},
-        {"right button", [](ScriptedInput& in) { in.click_at(300, 100, 1); }, -1},
+        {"right button", [](ScriptedInput& in) { in.move(300, 100).button(1, true); }, -1},
         {"f10", [](ScriptedInput& in) { in.press(PCKEY_F10); }, 0},
-        {"click on the f10 label", [](ScriptedInput& in) { in.click_at(572, 376, 0); }, 0},
+        {"press on the f10 label", [](ScriptedInput& in) { in.move(572, 376).button(0, true); }, 0},
         {"Return on no item stays open",
          [](ScriptedInput& in) {
              in.move(400, 30).key('\r').then([] { ASSERT_NE(win_top(), nullptr); }).key(0x1B);

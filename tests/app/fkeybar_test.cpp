@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/lio.h"
 #include "tests/support/script_pump.h"
 #include "tests/support/ui_fixture.h"
 #include "ui/text/text.h"
@@ -20,6 +21,7 @@ class FkeyBarTest : public UiTest {
    protected:
     void SetUp() override {
         UiTest::SetUp();
+        lio_init();
         screen_init(8, 16);
         fkeybar_reset();
     }

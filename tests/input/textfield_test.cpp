@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/lio.h"
 #include "tests/support/script_pump.h"
 #include "tests/support/ui_fixture.h"
 #include "ui/input/caret.h"
@@ -27,6 +28,7 @@ class TextFieldTest : public UiTest {
     std::array<const char*, 10> labels{};
     void SetUp() override {
         UiTest::SetUp();
+        lio_init();
         screen_window()->cell_w = 8;
         screen_window()->cell_h = 16;
         w = win_open(64, 80, 20, 3, 8, 16, 16, 0);
@@ -213,9 +215,12 @@ TEST_F(TextFieldTest, InputStripCoversTheBottomRowWhileDoubleByteInputIsAllowed)
     std::vector<uint8_t> before = planes_copy();
     std::array<uint8_t, 4> bottom{}, top_of_strip{}, above{};
     Window* strip = nullptr;
+    int16_t strip_y = 0, strip_width = 0;
     ScriptedInput in;
     in.then([&] {
           strip = win_top();
+          strip_y = strip->y;
+          strip_width = strip->width;
           for (int k = 0; k < 4; ++k) {
               bottom[k] = plane(k)[399 * 80 + 79];
               top_of_strip[k] = plane(k)[384 * 80];
@@ -225,8 +230,8 @@ TEST_F(TextFieldTest, InputStripCoversTheBottomRowWhileDoubleByteInputIsAllowed)
     field_edit_text(w, text, COL, ROW, WIDTH, EDIT_DBCS);
     ASSERT_NE(strip, nullptr);
     EXPECT_NE(strip, w);
-    EXPECT_EQ(strip->y, 384);
-    EXPECT_EQ(strip->width, 640);
+    EXPECT_EQ(strip_y, 384);
+    EXPECT_EQ(strip_width, 640);
     EXPECT_EQ(bottom, (std::array<uint8_t, 4>{0xFF, 0, 0, 0}));
     EXPECT_EQ(top_of_strip, (std::array<uint8_t, 4>{0xFF, 0, 0, 0}));
     EXPECT_EQ(above, (std::array<uint8_t, 4>{0, 0, 0, 0}));
