@@ -12,7 +12,7 @@ namespace {
 
 struct Grid {
     Window* w;
-    int16_t columns, rows, item_w;
+    int16_t item_w;  // cells per item
 };
 
 // Three quarters across the item, halfway down its row.
@@ -33,7 +33,7 @@ int16_t menu_select(Window* w, const char* const* items, int16_t columns, int16_
     win_raise(w);
     mouse_hide();
 
-    Grid g{w, columns, rows, int16_t((w->cols - 2 - w->shadow / 8) / columns)};
+    Grid g{w, int16_t((w->cols - 2 - w->shadow / 8) / columns)};
     int i = 0;
     for (int c = 0; c < columns; c++) {
         for (int r = 0; r < rows; r++, i++) {
