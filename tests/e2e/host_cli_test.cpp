@@ -31,9 +31,47 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
+// An 8-bit PNG as stored (no transformations): size, colour type and one byte per pixel.
+bool read_png(const std::string& path, png_uint_32& w, png_uint_32& h, int& colour_type,
+              std::vector<uint8_t>& image) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        w = png_get_image_width(png, info);
+        h = png_get_image_height(png, info);
+        colour_type = png_get_color_type(png, info);
+        image.assign(size_t(w) * h, 0);
+        if (png_get_bit_depth(png, info) == 8 && png_get_rowbytes(png, info) == w) {
+            for (png_uint_32 y = 0; y < h; y++) png_read_row(png, &image[y * w], nullptr);
+            ok = true;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return ok;
+}
+
+bool many_colours(const std::vector<uint8_t>& image) {
+    return !image.empty() &&
+           std::count(image.begin(), image.end(), image[0]) != std::ptrdiff_t(image.size());
+}
+
 class HostCli : public ::testing::Test {
    protected:
     std::string dir;
+
+    // A fresh game directory with the demo saves.
+    std::string demo_game(const std::string& name) {
+        std::string game = dir + "/" + name;
+        EXPECT_EQ(mkdir(game.c_str(), 0755), 0);
+        EXPECT_EQ(std::system(("'" ZRS_DEMO_TOOL "' '" + game + "'").c_str()), 0);
+        return game;
+    }
 
     void SetUp() override {
         char tmpl[] = "/tmp/zrs-e2e-XXXXXX";
@@ -150,31 +188,44 @@ TEST_F(HostCli, ScriptRunningOutExitsThreeAndStillWritesTheShot) {
     Result r = run({"--headless", "--script", "-", "--shot", shot, dir + "/game"}, "tick 1\n");
     EXPECT_EQ(r.status, 3) << r.err;
 
-    std::FILE* f = std::fopen(shot.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << "no screenshot";
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
     png_uint_32 w = 0, h = 0;
     int colour_type = -1;
     std::vector<uint8_t> image;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_read_info(png, info);
-        w = png_get_image_width(png, info);
-        h = png_get_image_height(png, info);
-        colour_type = png_get_color_type(png, info);
-        image.resize(size_t(w) * h);
-        for (png_uint_32 y = 0; y < h; y++) png_read_row(png, &image[y * w], nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
+    ASSERT_TRUE(read_png(shot, w, h, colour_type, image)) << "no screenshot";
     EXPECT_EQ(w, 640u);
     EXPECT_EQ(h, 400u);
     EXPECT_EQ(colour_type, PNG_COLOR_TYPE_PALETTE);
     // The editor had drawn its screen before it waited: not one flat colour.
-    ASSERT_FALSE(image.empty());
-    EXPECT_NE(std::count(image.begin(), image.end(), image[0]), std::ptrdiff_t(image.size()));
+    EXPECT_TRUE(many_colours(image));
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t v) { return v < 16; }));
+}
+
+TEST_F(HostCli, QuitEndsWithZeroAndTheShotIsTheLastFrameBeforeShutdown) {
+    std::string shot = dir + "/quit.png";
+    Result r =
+        run({"--headless", "--script", "-", "--shot", shot, demo_game("g")}, "key F10\ntype y\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    png_uint_32 w = 0, h = 0;
+    int colour_type = -1;
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(read_png(shot, w, h, colour_type, image)) << "no screenshot";
+    // Shutdown clears the graphics screen; the shot is what the user saw before that.
+    EXPECT_TRUE(many_colours(image));
+}
+
+TEST_F(HostCli, SameScriptGivesTheSameRun) {
+    const char* script =
+        "move 100 100\nkey DOWN 2\ntick 40\nclick left 170 120\ntick 7\nkey ESC\n"
+        "drag 300 88 340 130\nmove 600 20\nkey RIGHT\ntick 3\n";
+    Result a =
+        run({"--headless", "--script", "-", "--shot", dir + "/a.png", demo_game("a")}, script);
+    Result b =
+        run({"--headless", "--script", "-", "--shot", dir + "/b.png", demo_game("b")}, script);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.out, b.out);
+    std::string pa = slurp(dir + "/a.png"), pb = slurp(dir + "/b.png");
+    EXPECT_FALSE(pa.empty());
+    EXPECT_EQ(pa, pb);
 }
 
 }  // namespace
