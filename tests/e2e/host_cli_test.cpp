@@ -214,9 +214,11 @@ TEST_F(HostCli, QuitEndsWithZeroAndTheShotIsTheLastFrameBeforeShutdown) {
 }
 
 TEST_F(HostCli, SameScriptGivesTheSameRun) {
+    // Keys, pointer moves and a drag of the file list by its title, nothing that writes a
+    // file (a save would put the time of the run on the screen).
     const char* script =
-        "move 100 100\nkey DOWN 2\ntick 40\nclick left 170 120\ntick 7\nkey ESC\n"
-        "drag 300 88 340 130\nmove 600 20\nkey RIGHT\ntick 3\n";
+        "move 100 100\nkey DOWN 2\ntick 40\nkey RIGHT\nmove 170 120\ntick 7\n"
+        "drag 300 88 340 130\nmove 600 20\nkey UP\ntick 3\n";
     Result a =
         run({"--headless", "--script", "-", "--shot", dir + "/a.png", demo_game("a")}, script);
     Result b =
