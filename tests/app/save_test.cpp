@@ -1,10 +1,11 @@
 // Save files: the slot labels, reading a file into the two images, and writing the backup and
 // the save file, with every failure shown in its message box.
+#include "app/save.h"
+
 #include <utime.h>
 
 #include <ctime>
 
-#include "app/save.h"
 #include "tests/app/app_support.h"
 
 namespace {
@@ -12,18 +13,21 @@ namespace {
 // "ファイルが見つかりません " / "ファイルが見つかりません" / "読み込みに失敗しました" /
 // "ファイルが作成できません" / "書き込みに失敗しました"
 const char* const NOT_FOUND_READ =
-    "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1 ";
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1 ";
 const char* const NOT_FOUND_WRITE =
-    "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 const char* const READ_FAILED =
     "\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 const char* const CANNOT_CREATE =
-    "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 const char* const WRITE_FAILED =
     "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 
 class SaveTest : public AppTest {
-protected:
+   protected:
     // Sets the file's modification time and returns the label's date text for it.
     std::string set_time(const std::string& file, std::time_t t) {
         utimbuf times{t, t};
@@ -65,11 +69,10 @@ TEST_F(SaveTest, LabelsShowLevelAndLocalDateOrQuestionMarks) {
 
     EXPECT_EQ(slot_labels_build(), 0);
     const std::string expected[SLOT_COUNT] = {
-        " 1 LEVEL  7 [" + t0 + "]",     " 2 LEVEL 255 [" + t1 + "]",
-        " 3 LEVEL ?? [??? ?? ??:??]",    " 4 LEVEL ?? [??? ?? ??:??]",
-        " 5 LEVEL  0 [" + t4 + "]",     " 6 LEVEL 42 [" + t5 + "]",
-        " 7 LEVEL ?? [??? ?? ??:??]",    " 8 LEVEL ?? [??? ?? ??:??]",
-        " 9 LEVEL ?? [??? ?? ??:??]",    "10 LEVEL ?? [??? ?? ??:??]",
+        " 1 LEVEL  7 [" + t0 + "]",   " 2 LEVEL 255 [" + t1 + "]",  " 3 LEVEL ?? [??? ?? ??:??]",
+        " 4 LEVEL ?? [??? ?? ??:??]", " 5 LEVEL  0 [" + t4 + "]",   " 6 LEVEL 42 [" + t5 + "]",
+        " 7 LEVEL ?? [??? ?? ??:??]", " 8 LEVEL ?? [??? ?? ??:??]", " 9 LEVEL ?? [??? ?? ??:??]",
+        "10 LEVEL ?? [??? ?? ??:??]",
     };
     for (int i = 0; i < SLOT_COUNT; i++) {
         EXPECT_EQ(slot_label(i), expected[i]) << i;
@@ -203,8 +206,7 @@ TEST_F(SaveTest, WriteFailuresFollowTheTable) {
         {"backup write stores nothing", true, false, false, 0, WRITE_FAILED, Bytes{}},
         {"backup write stores part", true, false, false, 1000, WRITE_FAILED,
          Bytes(backup_written.begin(), backup_written.begin() + 1000)},
-        {"save file missing", false, false, false, UINT64_MAX, NOT_FOUND_WRITE,
-         backup_written},
+        {"save file missing", false, false, false, UINT64_MAX, NOT_FOUND_WRITE, backup_written},
         {"save write stores part", true, true, false, 500, WRITE_FAILED, backup_written},
     };
     for (const Case& c : cases) {
