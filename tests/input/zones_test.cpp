@@ -105,7 +105,9 @@ TEST_F(ZonesTest, WaitLightsTheZoneUnderThePointerAndTranslatesPresses) {
         {"row 2", cell_x(win, 7), cell_y(win, 2), press(0), EV_LBUTTON, 2},
         {"first cell column, left of the zones", win.x + 4, cell_y(win, 0), press(0), EV_LBUTTON,
          -1},
-        {"title band above a row-0 zone", cell_x(win, 1), win.y + 4, press(0), EV_LBUTTON, -1},
+        // Just above the text area, where a truncating division would still give row 0.
+        {"title band above a row-0 zone", cell_x(win, 1), win.y + win.title_h - 4, press(0),
+         EV_LBUTTON, -1},
         {"between rows", cell_x(win, 1), cell_y(win, 1), press(1), EV_RBUTTON, -1},
         {"right of the coded zone", cell_x(win, 8), cell_y(win, 0), press(0), EV_LBUTTON, -1},
     };
