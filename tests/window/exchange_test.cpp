@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "tests/window/window_support.h"
 #include "ui/window/drag.h"
@@ -180,6 +181,33 @@ TEST_F(ExchangeTest, RaiseThenCloseEqualsCloseDirectly) {
             EXPECT_EQ(stores[0], stores[1]);
         }
     }
+}
+
+// With both windows in EMS the exchange keeps a chunk of each mapped, T's through frame slot 0
+// and the window above through slot 1; their chunks are 67 and 99 rows high.
+TEST_F(ExchangeTest, EmsWindowsAreExchangedThroughTwoFrameSlots) {
+    start();
+    Window* t = open(STACKS[4][0], 1);
+    Window* p = open(STACKS[4][1], 2);
+    ASSERT_NE(t->chunk_rows, p->chunk_rows);
+    auto frame_of = [](int slot) -> const EmsFrame& {
+        for (const EmsFrame& f : mach().ems.frames)
+            if (f.physical == ems_frame(slot).physical) return f;
+        throw std::runtime_error("no such frame");
+    };
+    Window* snap = win_snapshot_above(t);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(frame_of(0).handle, t->ems_handle);
+    EXPECT_EQ(frame_of(1).handle, p->ems_handle);
+    // The overlap ends on line 297, P's last row, in its third chunk and T's fourth.
+    EXPECT_EQ(frame_of(1).logical, (297 - p->y) / p->chunk_rows);
+    EXPECT_EQ(frame_of(0).logical, (297 - t->y) / t->chunk_rows);
+    win_restore(t);
+    win_free(snap);
+    win_free(t);
+    forget(t);
+    EXPECT_TRUE(matches_model(base, drawn));
+    close_all();
 }
 
 TEST_F(ExchangeTest, RaisingTheTopWindowDoesNothing) {
