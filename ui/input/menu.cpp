@@ -54,8 +54,9 @@ int16_t menu_select(Window* w, const char* const* items, int16_t columns, int16_
     for (;;) {
         EventCode event = evt_wait(w, 0);
         // Only a zone of this menu is an item. Over a function-key bar label hot_zone is the
-        // label's index, which the callers would take for an item: there Return and a press
-        // answer as with no item (-1) and the cursor keys start from item 0.
+        // label's index, which a caller would take for one of its items, so there Return (and
+        // a left press that no label code replaced) answers -1 as over no item, and the cursor
+        // keys start from item 0: callers only ever see this menu's own indices.
         int16_t item = (hot_zone() != -1 && hot_zone_array() == zones) ? hot_zone() : -1;
         if (event >= EV_FKEY && event <= EV_FKEY + 9) {
             result = int16_t(event);
