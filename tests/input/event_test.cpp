@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "input_pump.h"
 #include "input_support.h"
-#include "script_pump.h"
 #include "tests/support/ui_fixture.h"
 #include "ui/input/caret.h"
 #include "ui/input/mouse.h"

@@ -3,9 +3,9 @@
 
 #include <functional>
 
+#include "input_pump.h"
 #include "input_support.h"
 #include "platform/screen.h"
-#include "script_pump.h"
 #include "tests/support/ui_fixture.h"
 #include "ui/input/zones.h"
 

@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
+#include "input_pump.h"
 #include "input_support.h"
 #include "platform/crt.h"
 #include "platform/screen.h"
-#include "script_pump.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
