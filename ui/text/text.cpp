@@ -52,6 +52,7 @@ void draw_opaque(long offset, const uint8_t* bitmap, int16_t w, int16_t h) {
 
 void draw_italic(long offset, const uint8_t* bitmap, int16_t w, int16_t h) {
     int n = w / 8;
+    if (n <= 0) return;  // no byte to take the first and last pixels from
     for (int k = 0; k < plane_count(); k++) {
         uint8_t* p = plane(k);
         uint8_t f = (fg_now >> k) & 1 ? 0xFF : 0x00;
