@@ -80,11 +80,21 @@ void pump_request(void* ctx, bool blocking) {
     if (p.capture) capture(p);
     if (!blocking) {
         // One action at a time, and only once the editor has taken the one before.
-        if (all_taken(m)) hand(p);
+        if (all_taken(m)) {
+            p.stalled = 0;
+            hand(p);
+        } else if (++p.stalled >= PUMP_STALL_LIMIT) {
+            std::fprintf(stderr,
+                         "zrsedit: the editor does not take the input of script line %d; "
+                         "stopping\n",
+                         p.next > 0 ? p.actions[p.next - 1].line : 0);
+            throw InputExhausted{};
+        }
         return;
     }
     // The editor cannot go on without a key byte: hand on whatever comes before the next
     // key, so mouse or tick steps in between never stall the run.
+    p.stalled = 0;
     while (m.con.queue.empty()) hand(p);
 }
 

@@ -8,6 +8,11 @@
 #include "host/script.h"
 #include "machine/screen.h"
 
+// Requests in a row at which the editor has still not taken what was handed: in virtual time
+// nothing else can change, so the editor waits for input it will never get (a key handed
+// while it only follows the mouse, say). The run stops as if the script had run out.
+constexpr uint64_t PUMP_STALL_LIMIT = 200000;
+
 struct ScriptPump {
     std::vector<ScriptAction> actions;
     size_t next = 0;  // the next action to hand
@@ -18,6 +23,7 @@ struct ScriptPump {
     Frame frame;
     std::vector<uint8_t> raw;  // the machine state `frame` was captured from
     uint64_t requests = 0;
+    uint64_t stalled = 0;  // requests in a row that found the last action not yet taken
 };
 
 // Makes `p` the current machine's input pump (host_run and tests, after machine_boot).

@@ -135,6 +135,26 @@ TEST_F(PumpTest, EndStopsTheRunThere) {
     EXPECT_EQ(queued(), 0u);
 }
 
+TEST_F(PumpTest, AnEditorThatNeverTakesWhatWasHandedIsStopped) {
+    // A key handed while the editor only follows the mouse (as in a drag): nothing else can
+    // ever change, so the run must end instead of spinning for ever.
+    start("byte 41\nbyte 42\n");
+    key_waiting();
+    uint64_t queries = 0;
+    bool stopped = false;
+    while (!stopped && queries < 10 * PUMP_STALL_LIMIT) {
+        try {
+            query();
+            queries++;
+        } catch (const InputExhausted&) {
+            stopped = true;
+        }
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_GE(queries, PUMP_STALL_LIMIT - 2);  // not before it is clear that nothing moves
+    EXPECT_EQ(queued(), 1u);                   // and nothing more was handed meanwhile
+}
+
 TEST_F(PumpTest, MouseStepsDoNotWaitWithoutADriver) {
     cfg.mouse = false;
     start("move 1 1\nbyte 41\n");
