@@ -127,8 +127,7 @@ TEST_F(ConsoleTest, LineOutputAndKeyBytes) {
     mach().con.output.clear();
     EXPECT_EQ(con_write_line("ready"), 10);
     con_put_byte('!');
-    EXPECT_EQ(mach().con.output.find("ready"), 0u);
-    EXPECT_NE(mach().con.output.find('!'), std::string::npos);
+    EXPECT_EQ(mach().con.output, "ready\n!") << "the text, its line end, the byte";
 
     EXPECT_FALSE(con_key_ready());
     const uint8_t typed[] = {'q', 0x1B};
