@@ -24,19 +24,9 @@ int16_t keypad_y = KEYPAD_Y0;
 Window* msg_window_handle = nullptr;
 
 // "７", "４", "１", "０", "８", "５", "２", "／", "９", "６", "３", "Ｃ": column by column.
-constexpr std::array<const char*, 12> keypad_labels = {"\x82V",
-                                                       "\x82S",
-                                                       "\x82P",
-                                                       "\x82O",
-                                                       "\x82W",
-                                                       "\x82T",
-                                                       "\x82Q",
-                                                       "\x81^",
-                                                       "\x82X",
-                                                       "\x82U",
-                                                       "\x82R",
-                                                       "\x82"
-                                                       "b"};
+constexpr std::array<const char*, 12> keypad_labels = {"\x82V", "\x82S", "\x82P", "\x82O",
+                                                       "\x82W", "\x82T", "\x82Q", "\x81^",
+                                                       "\x82X", "\x82U", "\x82R", "\x82\x62"};
 constexpr std::array<int16_t, 12> keypad_values = {7, 4, 1, 0, 8, 5, 2, 10, 9, 6, 3, 12};
 
 bool lead_value(uint8_t b) {
@@ -157,6 +147,8 @@ int16_t msg_window(int16_t mode, const char* text) {
     if (!text) text = "";
     size_t len = std::strlen(text);
     if (mode == 0) {
+        // One row per piece: (length + 69) / 70 rows, one more only when a character moved
+        // whole to the next row needs it.
         msg_window_handle = win_open(34, 334, 72, msg_rows(text, len), 8, 14, 5, 0);
         if (!msg_window_handle) return 1;
         frame_boxed(msg_window_handle, 7, 12, 12);
