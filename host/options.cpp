@@ -28,8 +28,8 @@ constexpr ValueOption VALUE_OPTIONS[] = {
     {"--ank-font", Value::ank_font}, {"--kanji-font", Value::kanji_font},
 };
 
-// The most pages the EMS 4.0 interface can describe (32 MB).
-constexpr int EMS_PAGES_MAX = 2048;
+// Page counts travel in one 16-bit register.
+constexpr int EMS_PAGES_MAX = 65535;
 
 bool set_value(Options& o, Value which, const std::string& name, const std::string& v,
                std::string& error) {
