@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/entry.h"
@@ -43,13 +44,6 @@ int run_editor() {
 }  // namespace
 
 int host_run(const Options& o) {
-    if (!o.headless && o.script.empty()) {
-        std::fputs(
-            "zrsedit: the window front end is not built yet; run the editor with --headless "
-            "--script FILE\n",
-            stderr);
-        return EXIT_MACHINE;
-    }
     if (!o.dir.empty()) {
         struct stat st {};
         if (stat(o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -57,8 +51,17 @@ int host_run(const Options& o) {
             return EXIT_USAGE;
         }
     }
+    if (!o.headless && o.script.empty()) {
+        std::fputs(
+            "zrsedit: the window front end is not built yet; run the editor with --headless "
+            "--script FILE\n",
+            stderr);
+        return EXIT_MACHINE;
+    }
 
-    ScriptPump pump;
+    // Heap-held: the captured frame is large.
+    auto holder = std::make_unique<ScriptPump>();
+    ScriptPump& pump = *holder;
     if (!o.script.empty()) {
         std::string text, error;
         if (!script_read(o.script, text, error)) {
