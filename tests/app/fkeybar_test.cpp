@@ -96,6 +96,10 @@ TEST_F(FkeyBarTest, ZonesFollowTheLabelsInKeyOrder) {
             if (labelled) expected = {FKEY_PREFIX, static_cast<uint8_t>('0' + i)};
             EXPECT_EQ(sent_by(i), expected) << "f" << i + 1;
         }
+        // What the console holds is the block; SHIFT + function keys and editing keys stay.
+        EXPECT_EQ(std::memcmp(mach().con.keydefs.data(), key_defs(), KEY_DEFS_SIZE), 0);
+        for (int o = KEYDEF_SHIFT_FKEY; o < KEYDEF_EDIT; ++o) ASSERT_EQ(key_defs()[o], 0) << o;
+        EXPECT_EQ(key_defs()[KEYDEF_EDIT + 6 * 4], KEY_UP);
         // One registration of the bar at a time, on the whole screen.
         int bar_sets = 0;
         for (const ZoneSet* s = zone_list(); s; s = s->next)

@@ -178,7 +178,8 @@ TEST_F(FormTest, BeepRingsTheBell) {
     EXPECT_EQ(bells(), before + 1);
 }
 
-// Three numeric fields in a row: 0 <-> 1 <-> 2 by the cursor keys, Return 0 -> 1 -> 2 -> end.
+// Three fields in a row, the last a text field: 0 <-> 1 <-> 2 by the cursor keys, Return
+// 0 -> 1 -> 2 -> end.
 class FormRunTest : public FormTest {
    protected:
     std::array<std::array<char, 4>, 3> texts{};
@@ -201,6 +202,7 @@ class FormRunTest : public FormTest {
                                  static_cast<int16_t>(i < 2 ? i + 1 : -1)};
             zones[i] = HotZone{static_cast<int16_t>(5 * i), 0, 3, 0};
         }
+        table[2].decimals = FIELD_TEXT;  // edited in place: typing over 000 keeps the rest
         zones[3] = HotZone{0, 0, 0, 0};
     }
     // Pixel inside the middle cell of field i.
@@ -221,7 +223,7 @@ TEST_F(FormRunTest, LinksChooseTheNextField) {
         {"Return walks to the end",
          false,
          {"1\r", "2\r", "3\r"},
-         {"  1", "  2", "  3"},
+         {"  1", "  2", "300"},
          KEY_RETURN,
          0},
         {"no link up beeps and stays",
@@ -258,7 +260,7 @@ TEST_F(FormRunTest, LinksChooseTheNextField) {
         {"click on a zone picks its field",
          true,
          {"@2", "7\x1b"},
-         {"000", "000", "  7"},
+         {"000", "000", "700"},
          KEY_ESC,
          0},
         {"click on no zone keeps the field",
