@@ -1,11 +1,10 @@
 #include "host/script.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstring>
 #include <sstream>
 
 #include "machine/sjis.h"
@@ -258,22 +257,22 @@ bool script_parse(const std::string& text, std::vector<ScriptAction>& actions, s
 }
 
 bool script_read(const std::string& path, std::string& text, std::string& error) {
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        if (std::cin.bad()) {
-            error = "cannot read the script from standard input";
-            return false;
-        }
-        return true;
-    }
-    std::ifstream f(path, std::ios::binary);
+    bool from_stdin = path == "-";
+    std::FILE* f = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
+    std::string name = from_stdin ? "standard input" : "'" + path + "'";
     if (!f) {
-        error = "cannot read the script '" + path + "'";
+        error = "cannot read the script " + name + ": " + std::strerror(errno);
         return false;
     }
-    text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    if (f.bad()) {
-        error = "cannot read the script '" + path + "'";
+    text.clear();
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    bool ok = !std::ferror(f);
+    int err = errno;
+    if (!from_stdin) std::fclose(f);
+    if (!ok) {
+        error = "cannot read the script " + name + ": " + std::strerror(err);
         return false;
     }
     return true;

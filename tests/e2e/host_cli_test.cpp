@@ -117,7 +117,7 @@ class HostCli : public ::testing::Test {
 TEST_F(HostCli, UnusableCommandLineExitsTwoWithTheReason) {
     struct Case {
         std::vector<std::string> args;
-        const char* reason;
+        std::string reason;
     };
     const Case cases[] = {
         {{"--bogus"}, "--bogus"},
@@ -126,6 +126,7 @@ TEST_F(HostCli, UnusableCommandLineExitsTwoWithTheReason) {
         {{"a", "b"}, "'b'"},
         {{"--headless", "/no/such/game/dir"}, "/no/such/game/dir"},
         {{"--headless", "--script", "/no/such/script"}, "/no/such/script"},
+        {{"--headless", "--script", dir + "/game"}, "/game"},  // a directory
     };
     for (const Case& c : cases) {
         Result r = run(c.args);
