@@ -10,39 +10,10 @@ using namespace wt;
 
 namespace {
 
-struct MouseStep {
-    int x, y;
-    bool left;
-};
-
-// Hands one step to the mouse at each state query; once the steps are used up the left
-// button goes up. Records the pointer range the driver had at each query.
-struct MouseScript {
-    std::vector<MouseStep> steps;
-    size_t next = 0;
-    int queries = 0;
-    std::vector<std::array<int, 4>> ranges;
-
-    static void pump(void* ctx, bool) {
-        auto* s = static_cast<MouseScript*>(ctx);
-        const MouseDriver& d = mach().mouse;
-        s->ranges.push_back({d.min_x, d.min_y, d.max_x, d.max_y});
-        if (++s->queries > 10000) throw std::runtime_error("the drag does not end");
-        if (s->next < s->steps.size()) {
-            const MouseStep& st = s->steps[s->next++];
-            mouse_host_move(st.x, st.y);
-            mouse_host_button(0, st.left);
-        } else {
-            mouse_host_button(0, false);
-        }
-    }
-};
-
 class DragTest : public WindowTest {
    protected:
     Screen base;
     std::vector<Drawn> drawn;
-    MouseScript script;
 
     void start() {
         paint_desktop();
@@ -61,18 +32,6 @@ class DragTest : public WindowTest {
         const Drawn d = *it;
         drawn.erase(it);
         drawn.push_back(d);
-    }
-    // Presses the left button at (x, y) and drags w along the steps.
-    void drag(Window* w, int x, int y, std::vector<MouseStep> steps) {
-        mouse_host_move(x, y);
-        mouse_host_button(0, true);
-        pointer_set(int16_t(x), int16_t(y));
-        script = MouseScript{};
-        script.steps = std::move(steps);
-        mach().pump = InputPump{&MouseScript::pump, &script};
-        win_drag(w);
-        mach().pump = InputPump{};
-        mouse_hide();  // the pointer off the planes before they are compared
     }
     void TearDown() override {
         while (Window* w = win_top()) win_close(w);

@@ -3,6 +3,7 @@
 // step the screen and every window's storage must equal a repaint from scratch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "tests/window/window_support.h"
@@ -81,6 +82,24 @@ TEST_P(StackProperty, EveryStepEqualsARepaintFromScratch) {
                 label = "raise";
                 win_raise(w);
                 if (!starve) to_top(w);
+            } else if (what < 85 && !starve) {
+                // A drag by the mouse: grabbed somewhere inside, a few moves, released.
+                label = "drag";
+                const int gx = pick(0, w->width - 1), gy = pick(0, w->height - 1);
+                // The window lands where the outline was last drawn: the last position held
+                // with the button down, kept within the range, not where the button went up.
+                int want_x = w->x + gx, want_y = w->y + gy;
+                std::vector<MouseStep> steps;
+                for (int k = pick(0, 3); k > 0; --k) {
+                    steps.push_back({pick(0, 639), pick(0, 399), true});
+                    want_x = std::clamp(steps.back().x, gx, 640 - w->width + gx);
+                    want_y = std::clamp(steps.back().y, gy, 400 - w->height + gy);
+                }
+                steps.push_back({pick(0, 639), pick(0, 399), false});
+                drag(w, w->x + gx, w->y + gy, steps);
+                EXPECT_EQ(w->x, (want_x - gx) & ~7);
+                EXPECT_EQ(w->y, want_y - gy);
+                to_top(w);
             } else {
                 label = "move";
                 const int16_t nx = int16_t(pick(0, 640 - w->width));

@@ -4,7 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "machine/machine.h"
@@ -12,6 +14,8 @@
 #include "platform/lio.h"
 #include "platform/screen.h"
 #include "tests/support/ui_fixture.h"
+#include "ui/input/mouse.h"
+#include "ui/window/drag.h"
 #include "ui/window/exchange.h"
 #include "ui/window/window.h"
 
@@ -175,6 +179,34 @@ inline ::testing::AssertionResult matches_model(const Screen& base,
     return ::testing::AssertionSuccess();
 }
 
+struct MouseStep {
+    int x, y;
+    bool left;
+};
+
+// Hands one step to the mouse at each state query; once the steps are used up the left
+// button goes up. Records the pointer range the driver had at each query.
+struct MouseScript {
+    std::vector<MouseStep> steps;
+    size_t next = 0;
+    int queries = 0;
+    std::vector<std::array<int, 4>> ranges;
+
+    static void pump(void* ctx, bool) {
+        auto* s = static_cast<MouseScript*>(ctx);
+        const MouseDriver& d = mach().mouse;
+        s->ranges.push_back({d.min_x, d.min_y, d.max_x, d.max_y});
+        if (++s->queries > 10000) throw std::runtime_error("the drag does not end");
+        if (s->next < s->steps.size()) {
+            const MouseStep& st = s->steps[s->next++];
+            mouse_host_move(st.x, st.y);
+            mouse_host_button(0, st.left);
+        } else {
+            mouse_host_button(0, false);
+        }
+    }
+};
+
 // A booted machine with the graphics BIOS in sixteen-colour mode and EMS detected.
 class WindowTest : public UiTest {
    protected:
@@ -187,6 +219,21 @@ class WindowTest : public UiTest {
         lio_color(0, 0, 7, 2);
         ems_available_set(ems_detect());
     }
+    // Presses the left button at (x, y) and drags w along the steps; the pointer is hidden
+    // afterwards so that the planes can be compared.
+    void drag(Window* w, int x, int y, std::vector<MouseStep> steps) {
+        mouse_host_move(x, y);
+        mouse_host_button(0, true);
+        pointer_set(int16_t(x), int16_t(y));
+        script = MouseScript{};
+        script.steps = std::move(steps);
+        mach().pump = InputPump{&MouseScript::pump, &script};
+        win_drag(w);
+        mach().pump = InputPump{};
+        mouse_hide();
+    }
+    MouseScript script;
+
     void reboot_with(const MachineConfig& c) {
         machine_halt();
         cfg = c;
