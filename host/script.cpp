@@ -115,23 +115,20 @@ void Parser::drag(long x1, long y1, long x2, long y2) {
     button(0, true);
     // The fewest steps whose every hop, after rounding to pixels, is at most DRAG_STEP long.
     long dx = x2 - x1, dy = y2 - y1;
-    long n = std::max<long>(1, long(std::ceil(std::hypot(double(dx), double(dy)) / DRAG_STEP)));
-    auto at = [&](long i, long d, long from) {
-        return from + long(std::lround(double(d) * double(i) / double(n)));
+    auto point = [&](long i, long steps, long from, long d) {
+        return from + long(std::lround(double(d) * double(i) / double(steps)));
     };
     auto fits = [&](long steps) {
-        long px = x1, py = y1;
         for (long i = 1; i <= steps; i++) {
-            long qx = x1 + long(std::lround(double(dx) * double(i) / double(steps)));
-            long qy = y1 + long(std::lround(double(dy) * double(i) / double(steps)));
-            if (std::hypot(double(qx - px), double(qy - py)) > DRAG_STEP) return false;
-            px = qx;
-            py = qy;
+            long hx = point(i, steps, x1, dx) - point(i - 1, steps, x1, dx);
+            long hy = point(i, steps, y1, dy) - point(i - 1, steps, y1, dy);
+            if (std::hypot(double(hx), double(hy)) > DRAG_STEP) return false;
         }
         return true;
     };
+    long n = std::max<long>(1, long(std::ceil(std::hypot(double(dx), double(dy)) / DRAG_STEP)));
     while (!fits(n)) n++;
-    for (long i = 1; i <= n; i++) move(int(at(i, dx, x1)), int(at(i, dy, y1)));
+    for (long i = 1; i <= n; i++) move(int(point(i, n, x1, dx)), int(point(i, n, y1, dy)));
     button(0, false);
 }
 
