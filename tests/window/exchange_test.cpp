@@ -12,7 +12,7 @@ using namespace wt;
 
 namespace {
 
-struct Spec {
+struct Layout {
     int16_t x, y, cols, rows, cell_h, title_h, shadow;
     bool ems;
 };
@@ -27,7 +27,7 @@ class ExchangeTest : public WindowTest {
         base = grab();
         drawn.clear();
     }
-    Window* open(const Spec& s, int id) {
+    Window* open(const Layout& s, int id) {
         const int16_t saved = ems_available();
         if (!s.ems) ems_available_set(0);
         Window* w = win_open(s.x, s.y, s.cols, s.rows, 8, s.cell_h, s.title_h, s.shadow);
@@ -55,13 +55,13 @@ class ExchangeTest : public WindowTest {
 };
 
 // T with a shadow, and P without one lying over T's body and the top line of its bottom strip.
-const Spec T_SPEC = {80, 80, 60, 5, 18, 20, 1, false};
-const Spec P_SPEC = {200, 150, 25, 1, 21, 20, 0, false};
+const Layout T_LAYOUT = {80, 80, 60, 5, 18, 20, 1, false};
+const Layout P_LAYOUT = {200, 150, 25, 1, 21, 20, 0, false};
 
 TEST_F(ExchangeTest, ExchangesExactlyTheCellsThatTheWindowAboveCovers) {
     start();
-    Window* t = open(T_SPEC, 1);
-    Window* p = open(P_SPEC, 2);
+    Window* t = open(T_LAYOUT, 1);
+    Window* p = open(P_LAYOUT, 2);
     ASSERT_EQ(t->width, 488);
     ASSERT_EQ(p->height, 49);
     const std::vector<uint8_t> t_before = storage(t), p_before = storage(p);
@@ -109,8 +109,8 @@ TEST_F(ExchangeTest, ExchangesExactlyTheCellsThatTheWindowAboveCovers) {
 
 // Stacks of overlapping windows, bottom first, with shadows, corner squares over lower
 // windows, cells covered twice, and storage in EMS and conventional memory.
-const std::vector<Spec> STACKS[] = {
-    {T_SPEC, P_SPEC},
+const std::vector<Layout> STACKS[] = {
+    {T_LAYOUT, P_LAYOUT},
     {{80, 80, 60, 5, 18, 20, 1, true}, {200, 150, 25, 1, 21, 20, 0, true}},
     {{40, 40, 30, 6, 16, 20, 1, false},
      {64, 96, 30, 4, 16, 20, 1, true},
