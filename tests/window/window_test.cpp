@@ -89,14 +89,18 @@ TEST_F(WindowTest, EmsFallsBackToConventionalMemory) {
         const char* name;
         bool ems;
         uint16_t free_pages;
+        uint16_t total_pages;  // the manager refuses more than this many
     };
-    const Case cases[] = {{"too few free pages", true, 1}, {"no EMS at all", false, 0}};
+    const Case cases[] = {{"too few free pages", true, 1, 256},
+                          {"allocation refused", true, 256, 1},
+                          {"no EMS at all", false, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MachineConfig mc;
         mc.ems = c.ems;
         mc.ems_pages = c.free_pages;
         reboot_with(mc);
+        mach().ems.total_pages = c.total_pages;
         EXPECT_EQ(ems_available(), c.ems ? 1 : 0);
         Window* w = win_open(-1, -1, 60, 5, 8, 18, 20, 1);  // needs two pages
         ASSERT_NE(w, nullptr);
@@ -106,6 +110,7 @@ TEST_F(WindowTest, EmsFallsBackToConventionalMemory) {
         EXPECT_NE(w->chunks[1], nullptr);
         if (c.ems) {
             EXPECT_TRUE(mach().ems.handles.empty());
+            EXPECT_EQ(mach().ems.free_pages, c.free_pages);
         }
         win_close(w);
         EXPECT_EQ(mach().heap.used, 0u);
