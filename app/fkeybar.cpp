@@ -35,11 +35,11 @@ constexpr std::array<uint8_t, 11> edit_key_table = {
 constexpr std::array<int16_t, FKEY_COUNT> fkey_label_columns = {4,  11, 18, 25, 32,
                                                                 42, 49, 56, 63, 70};
 
-constexpr const char* LABEL_QUIT = " \x8FI\x97\xB9";                //  終了
-constexpr const char* LABEL_EXCHANGE = "\x95\x90\x8C\xF0\x8A\xB7";  // 武交換
-constexpr const char* LABEL_ADD = "\x95\x90\x92\xC7\x89\xC1";       // 武追加
-constexpr const char* LABEL_SUPPLY = " \x95\xE2\x8B\x8B ";          //  補給
-constexpr const char* LABEL_ITEMS = " \xB1\xB2\xC3\xD1 ";           //  ｱｲﾃﾑ
+constexpr const char* LABEL_QUIT = " \x8FI\x97\xB9";                // " 終了"
+constexpr const char* LABEL_EXCHANGE = "\x95\x90\x8C\xF0\x8A\xB7";  // "武交換"
+constexpr const char* LABEL_ADD = "\x95\x90\x92\xC7\x89\xC1";       // "武追加"
+constexpr const char* LABEL_SUPPLY = " \x95\xE2\x8B\x8B ";          // " 補給 "
+constexpr const char* LABEL_ITEMS = " \xB1\xB2\xC3\xD1 ";           // " ｱｲﾃﾑ "
 
 std::array<uint8_t, KEY_DEFS_SIZE> defs;
 std::array<const char*, FKEY_COUNT> main_labels;
