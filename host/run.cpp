@@ -11,6 +11,7 @@
 #include "host/png.h"
 #include "host/pump.h"
 #include "host/script.h"
+#include "host/window.h"
 #include "machine/machine.h"
 
 namespace {
@@ -25,7 +26,9 @@ MachineConfig machine_config(const Options& o) {
     c.ems_pages = uint16_t(o.ems_pages);
     if (!o.ank_font.empty()) c.ank_font = o.ank_font;
     if (!o.kanji_font.empty()) c.kanji_font = o.kanji_font;
-    c.realtime = false;  // scripted runs keep virtual time
+    // Scripted runs keep virtual time in either front end; only an interactive window has a
+    // real clock.
+    c.realtime = !o.headless && o.script.empty();
     return c;
 }
 
@@ -38,6 +41,8 @@ int run_editor() {
     } catch (const InputExhausted&) {
         std::fputs("zrsedit: the script ran out while the editor was waiting for input\n", stderr);
         return EXIT_SCRIPT_RAN_OUT;
+    } catch (const WindowClosed&) {
+        return EXIT_OK;  // the user closed the window twice: ended at once, as asked
     }
 }
 
@@ -50,13 +55,6 @@ int host_run(const Options& o) {
             std::fprintf(stderr, "zrsedit: '%s' is not a directory\n", o.dir.c_str());
             return EXIT_USAGE;
         }
-    }
-    if (!o.headless && o.script.empty()) {
-        std::fputs(
-            "zrsedit: the window front end is not built yet; run the editor with --headless "
-            "--script FILE\n",
-            stderr);
-        return EXIT_MACHINE;
     }
 
     // Heap-held: the captured frame is large.
@@ -87,9 +85,19 @@ int host_run(const Options& o) {
     }
     mach().con.echo_to_host = true;
     pump.capture = !o.shot.empty();
-    pump_install(pump);
+    if (o.headless) {
+        pump_install(pump);
+    } else {
+        if (!window_open(o, error)) {
+            std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
+            machine_halt();
+            return EXIT_MACHINE;
+        }
+        window_install_pump(pump, o.script.empty());
+    }
 
     int status = run_editor();
+    if (!o.headless) window_close();
     std::fflush(stdout);
 
     if (!o.shot.empty()) {

@@ -2,7 +2,7 @@
 
 #include "machine/machine.h"
 
-void screen_capture(Frame& f) {
+void screen_capture(Frame& f, bool with_pointer) {
     Machine& m = mach();
     for (int y = 0; y < SCREEN_H; y++) {
         for (int xb = 0; xb < SCREEN_W / 8; xb++) {
@@ -18,7 +18,7 @@ void screen_capture(Frame& f) {
         }
     }
     const MouseDriver& d = m.mouse;
-    if (d.shown) {
+    if (d.shown && !with_pointer) {
         // The pointer is not part of the picture: put back the bytes the driver saved.
         for (int r = 0; r < MOUSE_PTR_H; r++) {
             int y = d.saved_y + r;

@@ -12,9 +12,10 @@ struct Frame {
     std::array<uint16_t, 16> palette{};                 // 0xGRB, 4 bits each
 };
 
-// The screen as the user sees it, with the pixels under the pointer taken from the driver's
-// save-under.
-void screen_capture(Frame& f);
+// The screen with the pixels under the pointer taken from the driver's save-under (the
+// screenshot's picture), or, with `with_pointer`, the planes as they are (the window shows the
+// pointer the driver drew into them).
+void screen_capture(Frame& f, bool with_pointer = false);
 
 // Palette entry as 8-bit RGB (each 4-bit level v becomes v * 17).
 void screen_rgb(uint16_t grb, uint8_t& r, uint8_t& g, uint8_t& b);

@@ -87,8 +87,23 @@ class HostCli : public ::testing::Test {
         return path;
     }
 
-    // Runs the binary with `args`, standard input from `input`.
-    Result run(std::vector<std::string> args, const std::string& input = "") {
+    // Runs the binary with `args`, standard input from `input`; `env` entries "NAME=value" set
+    // a variable for the run, a bare "NAME" removes it.
+    Result run(std::vector<std::string> args, const std::string& input = "",
+               const std::vector<std::string>& env = {}) {
+        std::vector<std::string> vars;
+        for (char** e = environ; *e; e++) {
+            std::string v = *e, name = v.substr(0, v.find('='));
+            bool overridden = std::any_of(env.begin(), env.end(), [&](const std::string& x) {
+                return x.substr(0, x.find('=')) == name;
+            });
+            if (!overridden) vars.push_back(v);
+        }
+        for (const std::string& x : env)
+            if (x.find('=') != std::string::npos) vars.push_back(x);
+        std::vector<char*> envp;
+        for (std::string& v : vars) envp.push_back(v.data());
+        envp.push_back(nullptr);
         std::string in = write("stdin", input), out = dir + "/stdout", err = dir + "/stderr";
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
@@ -101,7 +116,7 @@ class HostCli : public ::testing::Test {
         argv.push_back(nullptr);
         Result r;
         pid_t pid = 0;
-        int rc = posix_spawn(&pid, ZRS_BINARY, &fa, nullptr, argv.data(), environ);
+        int rc = posix_spawn(&pid, ZRS_BINARY, &fa, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&fa);
         EXPECT_EQ(rc, 0) << "cannot start " << ZRS_BINARY;
         if (rc != 0) return r;
@@ -167,8 +182,8 @@ TEST_F(HostCli, UnreadableFontExitsFourWithOneLineNamingThePackage) {
     }
 }
 
-TEST_F(HostCli, NoWindowFrontEndYetExitsFour) {
-    Result r = run({dir + "/game"});
+TEST_F(HostCli, NoDisplayForTheWindowExitsFour) {
+    Result r = run({dir + "/game"}, "", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
@@ -229,6 +244,19 @@ TEST_F(HostCli, SameScriptGivesTheSameRun) {
     std::string pa = slurp(dir + "/a.png"), pb = slurp(dir + "/b.png");
     EXPECT_FALSE(pa.empty());
     EXPECT_EQ(pa, pb);
+}
+
+TEST_F(HostCli, WindowFrontEndRunsAScriptAsTheHeadlessRunnerDoes) {
+    const char* script = "key DOWN\nkey RETURN\ntick 50\nkey ESC\n";
+    Result headless =
+        run({"--headless", "--script", "-", "--shot", dir + "/h.png", demo_game("h")}, script);
+    Result window = run({"--script", "-", "--shot", dir + "/w.png", demo_game("w")}, script,
+                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(headless.status, 3) << headless.err;
+    EXPECT_EQ(window.status, headless.status) << window.err;
+    std::string ph = slurp(dir + "/h.png"), pw = slurp(dir + "/w.png");
+    EXPECT_FALSE(ph.empty());
+    EXPECT_EQ(ph, pw);
 }
 
 }  // namespace
