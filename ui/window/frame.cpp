@@ -1,6 +1,7 @@
 // Window frames, window-relative lines, text-area scrolls and the word-tiled pattern fill.
 #include "ui/window/frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/lio.h"
@@ -186,6 +187,11 @@ void pattern_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t tile_w
                   const uint8_t* tile) {
     const int pc = plane_count();
     const int tile_h = tile_words / pc;
+    // Kept to the screen so that no word outside the planes is written.
+    x1 = std::max<int16_t>(x1, 0);
+    y1 = std::max<int16_t>(y1, 0);
+    x2 = std::min<int16_t>(x2, 639);
+    y2 = std::min<int16_t>(y2, 399);
     if (tile_h <= 0 || x2 < x1 || y2 < y1) return;
     uint8_t lm[2], rm[2], both[2];
     left_mask(x1 % 16, lm);
