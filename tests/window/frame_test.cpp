@@ -260,3 +260,20 @@ TEST_F(FrameTest, PatternFillInThreePlanesLeavesPlaneThree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameTest, PatternFillStopsAtTheScreenEdges) {
+    fill_colour(0);
+    const uint8_t tile[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    pattern_fill(600, 390, 700, 420, 4, tile);
+    for (int p = 0; p < 4; ++p)
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 640; x += 8) {
+                const uint8_t want = y >= 390 && x >= 600 ? 0xFF : 0x00;
+                ASSERT_EQ(plane(p)[y * 80 + x / 8], want)
+                    << "plane " << p << " x " << x << " y " << y;
+            }
+}
+
+}  // namespace

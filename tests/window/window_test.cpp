@@ -260,3 +260,25 @@ TEST_F(WindowTest, ClosingAWindowOutsideTheStackChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Geometries no caller asks for, whose rows would not fit a chunk or whose chunks would not
+// fit the record, are refused rather than overrunning it.
+TEST_F(WindowTest, OversizedStorageIsRefused) {
+    ems_available_set(0);
+    const struct { int16_t cols, rows, cell_h; } cases[] = {{4097, 1, 16}, {10, 300, 16}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.cols);
+        EXPECT_EQ(win_alloc(0, 0, c.cols, c.rows, 8, c.cell_h, 20, 0, 0), nullptr);
+        EXPECT_EQ(mach().heap.used, 0u);
+    }
+    // The largest the record holds: ten chunks.
+    Window* w = win_alloc(0, 0, 10, 250, 8, 16, 20, 0, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->chunk_count, 10);
+    win_free(w);
+    EXPECT_EQ(mach().heap.used, 0u);
+}
+
+}  // namespace
