@@ -163,7 +163,9 @@ void weapon_texts_load(int16_t count) {
             if (notes[f][r].too_wide) {
                 std::memcpy(texts[f][r], TOO_WIDE_TEXT, sizeof TOO_WIDE_TEXT);
             } else {
-                std::snprintf(texts[f][r], WEAPON_TEXT_SIZE, "%3d", int(v));
+                char text[8];  // the value fits three characters here
+                std::snprintf(text, sizeof text, "%3d", int(v));
+                std::memcpy(texts[f][r], text, WEAPON_TEXT_SIZE);
             }
         }
     }

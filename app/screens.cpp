@@ -113,7 +113,9 @@ void number_cell(const uint8_t* p, char out[4]) {
     if (v < -99 || v > 999) {
         std::memcpy(out, "***", 4);
     } else {
-        std::snprintf(out, 4, "%3d", int(v));
+        char text[8];  // the value fits three characters here
+        std::snprintf(text, sizeof text, "%3d", int(v));
+        std::memcpy(out, text, 4);
     }
 }
 

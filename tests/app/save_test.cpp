@@ -56,6 +56,8 @@ TEST_F(SaveTest, LabelsShowLevelAndLocalDateOrQuestionMarks) {
     write_save(0, demo_image(7));
     write_save(1, demo_image(255));
     write_save(4, demo_image(0));
+    // A directory of a save file's name holds no save file.
+    std::filesystem::create_directory(path("SAVE6.ZRS"));
     // Found only on PATH, under a lower-case name: DOS names match whatever the case.
     {
         const SaveImage im = demo_image(42);
@@ -84,7 +86,7 @@ TEST_F(SaveTest, AnUnreadableHeaderStopsTheLabels) {
     struct Case {
         const char* what;
         int bad_file;
-        Bytes content;  // empty: a directory of that name
+        Bytes content;
     };
     const Case cases[] = {
         {"fifteen bytes", 3, Bytes(15, 9)},
