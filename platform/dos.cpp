@@ -149,3 +149,16 @@ void cpu_sti() {
 void port_out(uint16_t port, uint8_t value) {
     machine_outp(port, value);
 }
+
+void soft_int(uint8_t vector, Regs& r) {
+    int86(vector, r);
+}
+
+void far_call_interrupt(FarAddr target) {
+    Regs r;
+    machine_call_far(target, r);
+}
+
+FarAddr data_far_address(const void* block, uint32_t len) {
+    return machine_map_data(block, len);
+}

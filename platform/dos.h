@@ -31,6 +31,13 @@ void dos_set_vector(uint8_t vector, FarAddr handler);
 // Far address of one of the program's interrupt routines.
 FarAddr program_entry(void (*handler)());
 
+// Software interrupt with a register record (the mouse driver's services).
+void soft_int(uint8_t vector, Regs& r);
+// Calls the routine at a far address as an interrupt would (the timer hook's chaining).
+void far_call_interrupt(FarAddr target);
+// Far address of a block of the program's data handed to a service by segment and offset.
+FarAddr data_far_address(const void* block, uint32_t len);
+
 // Ends the program with the status (function 0x4C); does not return.
 [[noreturn]] void dos_exit(int status);
 

@@ -74,6 +74,11 @@ EmsFrameSlot ems_frame(int slot) {
     return frames[size_t(slot)];
 }
 
+uint8_t* ems_frame_memory(int slot) {
+    EmsFrameSlot f = ems_frame(slot);
+    return f.segment ? mem_ptr(f.segment, 0, 16384) : nullptr;
+}
+
 uint16_t ems_free_page_count() {
     return ems_call(0x4200).bx;
 }

@@ -15,6 +15,9 @@ void ems_available_set(int16_t v);
 // The four page frames found by ems_detect, slot 0..3.
 EmsFrameSlot ems_frame(int slot);
 
+// Memory of the physical page of frame slot `slot` (16 KB), null when there is none.
+uint8_t* ems_frame_memory(int slot);
+
 // Window storage: function 0x42, unallocated page count.
 uint16_t ems_free_page_count();
 // Function 0x43: returns AH (0 success) and the handle.

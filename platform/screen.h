@@ -7,6 +7,8 @@
 // 3 or 4; set once at start-up.
 int16_t plane_count();
 void plane_count_set(int16_t n);
+constexpr int PLANE_SIZE = 32000;  // bytes of one plane: 400 lines of 80
+
 // Address of plane k (0..3) through the machine's memory map: 32000 bytes, 80 per line.
 uint8_t* plane(int k);
 

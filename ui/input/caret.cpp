@@ -2,7 +2,6 @@
 // caret_update, called from the event loop and from caret_show / caret_hide.
 #include "ui/input/caret.h"
 
-#include "machine/machine.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "ui/input/mouse.h"
@@ -29,7 +28,7 @@ void caret_draw() {
             for (int j = 0; j < bytes; j++) {
                 int o = offset + j;
                 // A cursor placed off the screen inverts nothing there instead of stray memory.
-                if (o >= 0 && o < int(PLANE_BYTES)) p[o] ^= 0xFF;
+                if (o >= 0 && o < PLANE_SIZE) p[o] ^= 0xFF;
             }
         }
     }
@@ -47,8 +46,7 @@ void caret_tick() {
     } else {
         caret.tick_count = n;
     }
-    Regs r;
-    machine_call_far(previous_tick, r);
+    far_call_interrupt(previous_tick);
 }
 
 void caret_hook_install() {

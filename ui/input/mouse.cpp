@@ -2,7 +2,7 @@
 // function numberings. This file is the driver's thin wrapper, so it issues the interrupt itself.
 #include "ui/input/mouse.h"
 
-#include "machine/machine.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ Regs call(uint16_t function, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) 
     r.bx = bx;
     r.cx = cx;
     r.dx = dx;
-    int86(MOUSE_VECTOR, r);
+    soft_int(MOUSE_VECTOR, r);
     return r;
 }
 
@@ -130,12 +130,12 @@ void mouse_set_shape(int16_t hot_x, int16_t hot_y, const uint8_t* pattern) {
     r.bx = uint16_t(hot_x);
     r.cx = uint16_t(hot_y);
     if (pattern) {
-        FarAddr a = machine_map_data(pattern, PATTERN_BYTES);
+        FarAddr a = data_far_address(pattern, PATTERN_BYTES);
         r.es = a.seg;
         r.dx = a.off;
     }
     r.ptr = const_cast<uint8_t*>(pattern);
-    int86(MOUSE_VECTOR, r);
+    soft_int(MOUSE_VECTOR, r);
 }
 
 // Function 11.

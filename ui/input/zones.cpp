@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int PLANE_SIZE = 80 * 400;
-
 ZoneSet* head = nullptr;
 int16_t lit_index = -1;
 const ZoneSet* lit_set = nullptr;

@@ -13,7 +13,6 @@ namespace {
 constexpr int16_t START_FG = 7;
 constexpr int16_t START_BG = 0;
 constexpr long LINE_BYTES = 80;
-constexpr long PLANE_SIZE = 32000;
 constexpr size_t PRINTF_BUFFER = 86;
 
 Window* current_window = nullptr;

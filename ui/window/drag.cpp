@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int LINE_BYTES = 80;
-constexpr long PLANE_SIZE = 32000;
 constexpr int16_t MARK_MASK = 3;     // the starting place
 constexpr int16_t OUTLINE_MASK = 7;  // the moving outline
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "machine/machine.h"  // mem_ptr: the EMS page frames are addressed by segment
 #include "platform/dos.h"
 #include "platform/ems.h"
 #include "platform/screen.h"
@@ -22,7 +21,7 @@ Window* stack_top = nullptr;
 
 // The 16 KB of the physical page that frame slot `slot` stands for.
 uint8_t* frame_memory(int16_t slot) {
-    return mem_ptr(ems_frame(slot).segment, 0, WIN_CHUNK_BYTES);
+    return ems_frame_memory(slot);
 }
 
 // One pass over the stored rows of w: for row r, `copy` gets the plane offset of the row, the
@@ -36,7 +35,7 @@ void walk_rows(Window* w, Copy copy) {
     for (int r = 0; r < w->height; ++r) {
         if (r % w->chunk_rows == 0) pos = win_chunk_ptr(w, int16_t(chunk++), 0);
         const long offset = long(w->vram_offset) + long(LINE_BYTES) * r;
-        if (pos && offset + w->cols <= long(PLANE_BYTES)) copy(offset, pos, r);
+        if (pos && offset + w->cols <= long(PLANE_SIZE)) copy(offset, pos, r);
         if (pos) pos += pc * w->cols;
     }
 }
