@@ -156,6 +156,8 @@ int16_t slot_labels_build() {
 }
 
 int16_t save_read(int16_t slot, SaveImage* loaded_out, SaveImage* edit_out) {
+    // Opened for reading and writing: a file without any write permission bit is read-only
+    // as the DOS attribute is and counts as not found, also for root, though it is labelled.
     std::string path;
     const int h = (slot >= 0 && slot < SLOT_COUNT && find_save_file(SLOT_FILE_NAMES[slot], path))
                       ? dos_open(path.c_str(), DOS_READ_WRITE)

@@ -45,6 +45,26 @@ TEST_F(EditorE2E, TypedNumbersReachTheFile) {
     EXPECT_EQ(read_file("SAVE3.old"), as_read);
 }
 
+TEST_F(EditorE2E, NumbersTooWideForTheirFieldsSurviveUnlessRetyped) {
+    Bytes as_read = save_with(30, {1, 2});
+    auto put = [&](int k, int offset, uint16_t v) {
+        as_read[size_t(SAVE_WEAPONS + 61 * (k - 1) + offset)] = uint8_t(v & 0xFF);
+        as_read[size_t(SAVE_WEAPONS + 61 * (k - 1) + offset + 1)] = uint8_t(v >> 8);
+    };
+    put(1, POWER, 1000);
+    put(1, POWER + 2, uint16_t(-100));
+    put(2, POWER + 4, 0x8000);
+    write_file("SAVE0.ZRS", as_read);
+    // Slot 1: its power left alone, 7 typed over its ammunition ("***").
+    ASSERT_EQ(run("key DOWN\nkey RETURN\nkey RIGHT 3\ntype 7\nkey ESC\ntype y\nkey F10\ntype y\n"),
+              0)
+        << output("err.txt");
+    Bytes want = as_read;
+    want[size_t(SAVE_WEAPONS + POWER + 2)] = 7;
+    want[size_t(SAVE_WEAPONS + POWER + 3)] = 0;
+    EXPECT_EQ(read_file("SAVE0.ZRS"), want);
+}
+
 TEST_F(EditorE2E, SavingTwiceBacksUpTheFirstSave) {
     write_file("SAVE0.ZRS", save_with(1, {1}));
     // The pointer stays on slot 1 when the list comes back, so Return opens it again.
