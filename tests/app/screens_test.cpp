@@ -361,3 +361,19 @@ TEST_F(ScreensTest, ListDragsAndQuitsFromTheDesktop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreensTest, NoMemoryForTheWeaponsWindowEditsNothing) {
+    write_save(0, carrying({1}));
+    const Bytes before = read_file("SAVE0.ZRS");
+    mach().heap.fail_after = 0;
+    Pump p;  // no input: the editor must not wait for any
+    EXPECT_EQ(slot_edit(0), -1);
+    mach().heap.fail_after = -1;
+    EXPECT_EQ(win_top(), nullptr);
+    EXPECT_FALSE(exists("SAVE0.old"));
+    EXPECT_EQ(read_file("SAVE0.ZRS"), before);
+}
+
+}  // namespace
