@@ -377,3 +377,30 @@ TEST_F(ScreensTest, NoMemoryForTheWeaponsWindowEditsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreensTest, RowsStayWithinTheirFieldsWhateverTheFileHolds) {
+    // The same row drawn from a record with its terminators and from one without any.
+    auto row_picture = [&](const SaveImage& im) {
+        Bytes shown;
+        one_pass(im, [&](Pump& p) {
+            p.then([&] { shown = screen_rect(128, 48 + 22 + 18 * 2, 8 * 50, 18); }).key(PCKEY_ESC);
+        });
+        return shown;
+    };
+    SaveImage tidy = carrying({1});
+    WeaponRecord* r = weapon_slot(&tidy, 1);
+    std::memset(r->name, 'A', 22);
+    r->name[22] = 0;
+    std::memcpy(r->code, "BBBB", 5);
+    SaveImage wild = tidy;
+    r = weapon_slot(&wild, 1);
+    r->name[22] = 'A';
+    r->code[4] = 'B';
+    const Bytes expected = row_picture(tidy);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(row_picture(wild), expected);
+}
+
+}  // namespace
