@@ -2,6 +2,7 @@
 // walk over the number fields, and what reaches the image.
 #include "app/screens.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "app/dialogs.h"
@@ -384,9 +385,11 @@ TEST_F(ScreensTest, RowsStayWithinTheirFieldsWhateverTheFileHolds) {
     // The same row drawn from a record with its terminators and from one without any.
     auto row_picture = [&](const SaveImage& im) {
         Bytes shown;
-        one_pass(im, [&](Pump& p) {
-            p.then([&] { shown = screen_rect(128, 48 + 22 + 18 * 2, 8 * 50, 18); }).key(PCKEY_ESC);
-        });
+        Window* w = weapons_window(im);
+        Pump p;
+        p.then([&] { shown = screen_rect(128, 48 + 22 + 18 * 2, 8 * 50, 18); }).key(PCKEY_ESC);
+        EXPECT_EQ(weapons_show(w, edit_image()), 0);
+        win_close(w);
         return shown;
     };
     SaveImage tidy = carrying({1});
@@ -400,6 +403,9 @@ TEST_F(ScreensTest, RowsStayWithinTheirFieldsWhateverTheFileHolds) {
     r->code[4] = 'B';
     const Bytes expected = row_picture(tidy);
     ASSERT_FALSE(expected.empty());
+    // Plane 0 of the row is not all white: the row was drawn.
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.begin() + long(expected.size() / 4),
+                            [](uint8_t b) { return b != 0xFF; }));
     EXPECT_EQ(row_picture(wild), expected);
 }
 
