@@ -43,10 +43,15 @@ SaveImage loaded;
 SaveImage edit;
 
 // The first directory (current one, then PATH in order) holding `name`; false when none.
+// A directory holds the file when DOS knows a file (not a directory) of that name there;
+// whether it can be opened is the caller's question.
+bool holds_file(const char* name) {
+    uint16_t attributes = 0;
+    return dos_get_attributes(name, &attributes) == 0 && !(attributes & DOS_ATTR_DIRECTORY);
+}
+
 bool find_save_file(const char* name, std::string& path) {
-    int h = dos_open(name, DOS_READ);
-    if (h >= 0) {
-        dos_close(h);
+    if (holds_file(name)) {
         path = name;
         return true;
     }
@@ -62,9 +67,7 @@ bool find_save_file(const char* name, std::string& path) {
         std::string candidate = dir;
         if (candidate.back() != '/' && candidate.back() != '\\') candidate += '/';
         candidate += name;
-        h = dos_open(candidate.c_str(), DOS_READ);
-        if (h >= 0) {
-            dos_close(h);
+        if (holds_file(candidate.c_str())) {
             path = candidate;
             return true;
         }

@@ -133,6 +133,12 @@ bool read_only(const struct stat& st) {
     return (st.st_mode & 0222) == 0;
 }
 
+// No read permission bit at all: the file cannot be opened for reading (a file locked by its
+// owner), also for root, so that an unreadable file can be set up on any host.
+bool unreadable(const struct stat& st) {
+    return (st.st_mode & 0444) == 0;
+}
+
 uint16_t open_handle(int fd, const std::string& path, int mode) {
     Dos& d = dos();
     for (uint16_t h = FIRST_FILE_HANDLE; h < HANDLE_LIMIT; h++) {
@@ -197,12 +203,38 @@ void open_file(Regs& r) {
     if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
     if (S_ISDIR(st.st_mode)) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (mode != 0 && read_only(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
+    if (mode != 1 && unreadable(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (!free_handle_left()) return fail(r, DOS_ERR_TOO_MANY_OPEN);
     static constexpr int FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
     int fd = ::open(path.c_str(), FLAGS[mode]);
     if (fd < 0) return fail(r, host_error(errno));
     r.ax = open_handle(fd, path, mode);
     ok(r);
+}
+
+// 0x43: AL = 0 get the attributes of the file named at DS:DX into CX, AL = 1 set them from CX
+// (only the read-only bit is kept on the host).
+void file_attributes(Regs& r) {
+    constexpr uint16_t ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20;
+    bool exists = false;
+    std::string path = dos_host_path(name_arg(r), &exists);
+    if (!exists) return fail(r, missing_error(path));
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
+    switch (reg_lo(r.ax)) {
+        case 0:
+            r.cx = S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
+            if (read_only(st)) r.cx |= ATTR_READ_ONLY;
+            return ok(r);
+        case 1: {
+            if (S_ISDIR(st.st_mode)) return fail(r, DOS_ERR_ACCESS_DENIED);
+            mode_t m =
+                (r.cx & ATTR_READ_ONLY) ? (st.st_mode & ~mode_t(0222)) : (st.st_mode | S_IWUSR);
+            if (::chmod(path.c_str(), m) != 0) return fail(r, host_error(errno));
+            return ok(r);
+        }
+        default: return fail(r, DOS_ERR_INVALID_FUNCTION);
+    }
 }
 
 void close_file(Regs& r) {
@@ -484,6 +516,7 @@ void dos_int21(Regs& r) {
         case 0x3F: read_file(r); break;
         case 0x40: write_file(r); break;
         case 0x42: seek_file(r); break;
+        case 0x43: file_attributes(r); break;
         case 0x57: file_time(r); break;
         // The program's memory comes from the machine's own heap; DOS has none to give.
         case 0x48:  // allocate: BX = largest block available

@@ -85,6 +85,16 @@ long dos_write(int handle, const void* buffer, size_t n) {
     return total;
 }
 
+int dos_get_attributes(const char* name, uint16_t* attributes) {
+    Regs r;
+    r.ax = 0x4300;  // get file attributes
+    r.ptr = const_cast<char*>(name);
+    int86(DOS_INT, r);
+    if (carry(r)) return -1;
+    if (attributes) *attributes = r.cx;
+    return 0;
+}
+
 int dos_file_time(int handle, uint16_t* date, uint16_t* time) {
     Regs r;
     r.ax = 0x5700;  // get date and time

@@ -19,6 +19,11 @@ int dos_close(int handle);
 // Bytes read or written, -1 on failure (functions 0x3F, 0x40).
 long dos_read(int handle, void* buffer, size_t n);
 long dos_write(int handle, const void* buffer, size_t n);
+// DOS file attribute bits.
+constexpr uint16_t DOS_ATTR_READ_ONLY = 0x01;
+constexpr uint16_t DOS_ATTR_DIRECTORY = 0x10;
+// Attributes of a file or directory by name (function 0x4300); 0, or -1 when there is none.
+int dos_get_attributes(const char* name, uint16_t* attributes);
 // Last-modification date and time in DOS packed form (function 0x5700); 0 on success.
 int dos_file_time(int handle, uint16_t* date, uint16_t* time);
 // The PATH environment variable ("" when unset) and its list separator.

@@ -87,10 +87,13 @@ TEST_F(SaveTest, AnUnreadableHeaderStopsTheLabels) {
         const char* what;
         int bad_file;
         Bytes content;
+        unsigned mode = 0644;
     };
     const Case cases[] = {
         {"fifteen bytes", 3, Bytes(15, 9)},
         {"empty file", 0, Bytes{}},
+        // Found, but it cannot be opened for reading (no read permission bit, as root too).
+        {"unreadable file", 5, Bytes(SAVE_SIZE, 1), 0000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,6 +101,7 @@ TEST_F(SaveTest, AnUnreadableHeaderStopsTheLabels) {
         std::filesystem::create_directory(dir);
         for (int f = 0; f < SLOT_COUNT; f++) write_save(f, demo_image(f + 1));
         write_file("SAVE" + std::to_string(c.bad_file) + ".ZRS", c.content);
+        chmod(path("SAVE" + std::to_string(c.bad_file) + ".ZRS").c_str(), c.mode);
         // Labels of an earlier build must not survive.
         EXPECT_EQ(slot_labels_build(), 1);
         for (int i = 0; i < SLOT_COUNT; i++) {
@@ -140,6 +144,8 @@ TEST_F(SaveTest, ReadFailuresShowTheirMessage) {
     write_save(2, demo_image(5));
     chmod(path("SAVE2.ZRS").c_str(), 0444);
     write_file("SAVE3.ZRS", Bytes{});
+    write_save(4, demo_image(6));
+    chmod(path("SAVE4.ZRS").c_str(), 0000);
     struct Case {
         const char* what;
         int16_t slot;
@@ -149,6 +155,7 @@ TEST_F(SaveTest, ReadFailuresShowTheirMessage) {
         {"missing", 0, NOT_FOUND_READ},
         {"read-only, as the DOS attribute", 2, NOT_FOUND_READ},
         {"empty", 3, READ_FAILED},
+        {"unreadable", 4, NOT_FOUND_READ},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

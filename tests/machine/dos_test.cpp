@@ -208,7 +208,7 @@ TEST_F(DosTest, ReadOnlyFilesRefuseWritingEvenForRoot) {
 
     // One write bit is enough to be writable.
     make("SAVE1.ZRS", "x", fs::perms(0200));
-    r = open("SAVE1.ZRS", 2);
+    r = open("SAVE1.ZRS", 1);
     EXPECT_FALSE(failed(r));
     close(r.ax);
 
@@ -219,6 +219,65 @@ TEST_F(DosTest, ReadOnlyFilesRefuseWritingEvenForRoot) {
     close(r.ax);
     EXPECT_EQ(slurp("RO.DAT"), "ro");
     EXPECT_TRUE(failed(open("RO.DAT", 2)));
+}
+
+TEST_F(DosTest, FilesWithoutAReadBitRefuseReadingEvenForRoot) {
+    struct Case {
+        unsigned mode;
+        bool read, write, read_write;
+    };
+    const Case cases[] = {
+        {0000, false, false, false},
+        {0200, false, true, false},
+        {0400, true, false, false},
+        {0644, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        make("LOCKED.DAT", "data", fs::perms(c.mode));
+        const bool expected[3] = {c.read, c.write, c.read_write};
+        for (uint8_t mode = 0; mode < 3; mode++) {
+            Regs r = open("locked.dat", mode);
+            EXPECT_EQ(!failed(r), expected[mode]) << int(mode);
+            if (failed(r))
+                EXPECT_EQ(r.ax, DOS_ERR_ACCESS_DENIED);
+            else
+                close(r.ax);
+        }
+        fs::permissions(dir / "LOCKED.DAT", fs::perms(0644));
+    }
+}
+
+TEST_F(DosTest, AttributesTellFilesDirectoriesAndTheReadOnlyBit) {
+    make("PLAIN.DAT", "x");
+    make("RO.DAT", "x", fs::perms(0444));
+    fs::create_directory(dir / "SUB");
+    struct Case {
+        const char* name;
+        bool found;
+        uint16_t attributes;
+    };
+    const Case cases[] = {
+        {"plain.dat", true, 0x20},
+        {"RO.DAT", true, 0x21},
+        {"sub", true, 0x10},
+        {"NONE.DAT", false, 0},
+    };
+    for (const Case& c : cases) {
+        Regs r = call(0x4300, 0, 0, 0, const_cast<char*>(c.name));
+        EXPECT_EQ(!failed(r), c.found) << c.name;
+        if (c.found)
+            EXPECT_EQ(r.cx, c.attributes) << c.name;
+        else
+            EXPECT_EQ(r.ax, DOS_ERR_FILE_NOT_FOUND) << c.name;
+    }
+    // Setting the read-only bit drops every write bit; clearing it gives the owner one back.
+    EXPECT_FALSE(failed(call(0x4301, 0, 0x01, 0, const_cast<char*>("PLAIN.DAT"))));
+    EXPECT_TRUE(failed(open("PLAIN.DAT", 2)));
+    EXPECT_FALSE(failed(call(0x4301, 0, 0x00, 0, const_cast<char*>("PLAIN.DAT"))));
+    Regs r = open("PLAIN.DAT", 2);
+    EXPECT_FALSE(failed(r));
+    close(r.ax);
 }
 
 TEST_F(DosTest, HandlesAndTheirErrors) {
