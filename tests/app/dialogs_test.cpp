@@ -257,7 +257,7 @@ TEST_F(DialogTest, LongMessageNeverSplitsADoubleByteCharacter) {
         {"lone lead byte at the end is left out", a69 + "\x8A", {a69 + " "}},
         {"character ending at byte 69 stays",
          std::string(68, 'a') + kan + "c",
-         {std::string(68, 'a') + kan, "c" + std::string(69, ' ')}},
+         {std::string(68, 'a') + kan, std::string("c").append(69, ' ')}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
