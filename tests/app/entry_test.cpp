@@ -3,6 +3,7 @@
 #include "app/entry.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,11 @@ TEST_F(EntryTest, StartUpCallsTheFacilitiesInOrder) {
                                       "con fkey-line off",       //
                                       "int 18 ax=1B01",          // dot access
                                       "dos setvect 15",          // caret hook
-                                      "int 18 ax=1A",            // user-defined character
+                                      "int 18 ax=14",            // user character saved
+                                      "int 18 ax=1A",            // then defined
                                   });
+    // The graphics BIOS vectors are set before its first call, 0xC5 last of them.
+    expect_in_order(mach().trace, {"dos setvect A0", "dos setvect AF", "dos setvect C5", "int A0"});
     // The key definitions are saved before the program's own replace them, and vector 0x15
     // is set once only, by the caret hook.
     EXPECT_EQ(std::count(mach().trace.begin(), mach().trace.end(), "dos setvect 15"), 1);
@@ -112,6 +116,36 @@ TEST_F(EntryTest, ShutdownRestoresWhatStartUpChanged) {
     EXPECT_EQ(mach().crt.cg_mode, 0);
     EXPECT_EQ(win_top(), nullptr);
     EXPECT_EQ(mach().heap.used, heap_before);
+}
+
+TEST_F(EntryTest, ScreenAndColourModesByPlaneCount) {
+    struct Case {
+        int16_t planes, dialect;
+        uint8_t palette_mode;
+        const uint16_t* palette;
+    };
+    for (Case c : {Case{4, 0, 2, PALETTE_16}, Case{3, 1, 1, PALETTE_8}}) {
+        SCOPED_TRACE(c.planes);
+        boot();
+        app_init(8, 16, c.dialect, "ank.fnt", c.planes);
+        EXPECT_EQ(plane_count(), c.planes);
+        EXPECT_EQ(mouse_bit_dialect(), c.dialect);
+        const Lio& lio = mach().lio;
+        EXPECT_EQ(lio.palette_mode, c.palette_mode);
+        EXPECT_EQ(lio.color_fg, 7);
+        for (int i = 0; i < 16; i++) EXPECT_EQ(lio.palette[size_t(i)], c.palette[i]) << i;
+        EXPECT_EQ((std::array<uint8_t, 4>{lio.screen_mode, lio.screen_switch, lio.active_page,
+                                          lio.display_page}),
+                  (std::array<uint8_t, 4>{3, 0, 0, 1}));
+
+        // Shutdown: the eight fixed colours, the sixteen-entry palette, the same screen mode.
+        mach().lio.screen_mode = 0;
+        app_shutdown();
+        EXPECT_EQ(lio.palette_mode, 0);
+        for (int i = 0; i < 16; i++) EXPECT_EQ(lio.palette[size_t(i)], PALETTE_16[i]) << i;
+        EXPECT_EQ(lio.screen_mode, 3);
+        EXPECT_EQ(lio.display_page, 1);
+    }
 }
 
 struct StartFailure {
