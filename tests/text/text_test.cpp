@@ -347,6 +347,20 @@ TEST_F(TextDraw, FormattedTextIsCutAt85Bytes) {
     std::string longer(120, 'A');
     txt_printf_at(&w, 0, 1, "%s", longer.c_str());
     EXPECT_EQ(w.cur_x, 8 + 85 * 8);
+
+    // A cut never splits a double-byte character: its lead byte is not left waiting.
+    struct Case {
+        size_t singles;
+        int cells;
+    };
+    for (Case c : {Case{84, 84}, Case{83, 85}}) {
+        SCOPED_TRACE(c.singles);
+        text_reset();
+        std::string text = std::string(c.singles, 'A') + "\x88\x9F\x88\x9F";
+        txt_printf_at(&w, 0, 2, "%s", text.c_str());
+        EXPECT_EQ(w.cur_x, 8 + c.cells * 8);
+        EXPECT_EQ(pending_lead(), 0);
+    }
 }
 
 TEST_F(TextDraw, GlyphsOffTheScreenStayInsideThePlanes) {

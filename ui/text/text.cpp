@@ -24,6 +24,23 @@ bool is_lead_byte(uint8_t b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// count, or count - 1 when the byte at count - 1 would open a double-byte pair; a NUL on the
+// way keeps every byte.
+int whole_characters(const char* text, int count) {
+    for (int i = 0; i < count;) {
+        uint8_t b = uint8_t(text[i]);
+        if (b == 0) break;
+        if (is_lead_byte(b)) {
+            if (i == count - 1) return count - 1;
+            if (text[i + 1] == 0) break;
+            i += 2;
+        } else {
+            i++;
+        }
+    }
+    return count;
+}
+
 uint8_t colour_byte(uint8_t f, uint8_t b, uint8_t v) {
     return uint8_t((f & v) | (b & ~v));
 }
@@ -157,34 +174,24 @@ void txt_print_at(Window* w, int16_t column, int16_t row, const char* text) {
 }
 
 void txt_printf_at(Window* w, int16_t column, int16_t row, const char* format, ...) {
-    // Output beyond 85 bytes is cut rather than written past the buffer.
+    // Output beyond 85 bytes is cut rather than written past the buffer, and never inside a
+    // double-byte character, which would leave its lead byte waiting for the next text.
     char buffer[PRINTF_BUFFER];
     va_list args;
     va_start(args, format);
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     if (n < 0) buffer[0] = '\0';
+    if (n >= int(sizeof buffer)) {
+        int kept = int(sizeof buffer) - 1;
+        buffer[whole_characters(buffer, kept)] = '\0';
+    }
     txt_print_at(w, column, row, buffer);
 }
 
 void txt_put_n(Window* w, int16_t column, int16_t row, const char* text, int16_t n) {
     txt_locate(w, column, row);
-    int count = n > 0 ? n : 0;
-    // Find whether the last byte would open a pair; a NUL on the way keeps every byte.
-    for (int i = 0; i < count;) {
-        uint8_t b = uint8_t(text[i]);
-        if (b == 0) break;
-        if (is_lead_byte(b)) {
-            if (i == count - 1) {
-                count--;
-                break;
-            }
-            if (text[i + 1] == 0) break;
-            i += 2;
-        } else {
-            i++;
-        }
-    }
+    int count = whole_characters(text, n > 0 ? n : 0);
     for (int i = 0; i < count; i++) txt_put_char(w, uint8_t(text[i]));
 }
 
