@@ -203,6 +203,23 @@ TEST_F(FrameTest, ScrollsMoveTheTextAreaByOneRow) {
     win_close(w);
 }
 
+// A window of no text rows (the shape of the input strip) has no text area to scroll.
+TEST_F(FrameTest, ScrollsOfAWindowWithoutRowsChangeNothing) {
+    paint_desktop();
+    const struct { int16_t y, title_h; } cases[] = {{0, 0}, {384, 8}};
+    for (auto k : cases) {
+        SCOPED_TRACE(testing::Message() << "y " << k.y);
+        Window* w = win_open(0, k.y, 80, 0, 8, 16, k.title_h, 0);
+        ASSERT_NE(w, nullptr);
+        w->bg = 5;
+        const Screen before = grab();
+        win_scroll_up(w);
+        win_scroll_down(w);
+        EXPECT_TRUE(grab() == before);
+        win_close(w);
+    }
+}
+
 // A tile of one line (four planes) with distinct words, so every pixel shows whose it is.
 const uint8_t TILE[8] = {0xA5, 0x3C, 0xFF, 0x00, 0x0F, 0xF0, 0x96, 0x69};
 

@@ -159,7 +159,9 @@ void win_scroll_up(Window* w) {
     const TextArea a = text_area(w);
     const int pc = plane_count();
     const int moved = (w->rows - 1) * w->cell_h;
-    if (a.bytes <= 0) return;
+    // A window without text rows has no text area: blanking "its last row" would write the
+    // lines above it, or before the planes for a window at the top of the screen.
+    if (a.bytes <= 0 || w->rows < 1) return;
     for (int i = 0; i < moved; ++i) {
         const int l = a.top + i;
         for (int p = 0; p < pc; ++p)
@@ -173,7 +175,7 @@ void win_scroll_down(Window* w) {
     const TextArea a = text_area(w);
     const int pc = plane_count();
     const int moved = (w->rows - 1) * w->cell_h;
-    if (a.bytes <= 0) return;
+    if (a.bytes <= 0 || w->rows < 1) return;
     for (int i = 0; i < moved; ++i) {
         const int l = a.top + a.lines - 1 - i;
         for (int p = 0; p < pc; ++p)
