@@ -6,7 +6,7 @@
 
 constexpr int FKEY_COUNT = 10;
 constexpr int FKEY_BAR_ROW = 23;
-constexpr int KEYDEF_FKEY = 0;         // + 16 * i
+constexpr int KEYDEF_FKEY = 0;          // + 16 * i
 constexpr int KEYDEF_SHIFT_FKEY = 160;  // + 16 * i
 constexpr int KEYDEF_EDIT = 320;        // + 6 * j, ROLL UP .. SHIFT + HOME/CLR
 
