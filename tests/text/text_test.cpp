@@ -327,6 +327,39 @@ TEST_F(TextDraw, ItalicSlantsOnePixelPerFourRows) {
     }
 }
 
+TEST_F(TextDraw, ItalicBlitMovesEachPixelAndKeepsTheRest) {
+    // A bitmap of distinct bytes over a patterned screen: each glyph pixel lands d pixels to
+    // the right in the colours, every other pixel of its lines keeps what it was.
+    struct Case {
+        int16_t w, h;
+    };
+    for (Case c : {Case{8, 16}, Case{16, 16}, Case{16, 32}, Case{32, 32}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        for (int k = 0; k < 4; k++)
+            for (uint32_t i = 0; i < PLANE_BYTES; i++)
+                plane(k)[i] = uint8_t(i * 31 + uint32_t(k) * 17);
+        std::vector<int> before(size_t(c.h) * 640);
+        for (int r = 0; r < c.h; r++)
+            for (int x = 0; x < 640; x++) before[size_t(r * 640 + x)] = pixel(x, 100 + r);
+        std::vector<uint8_t> g(size_t(c.w / 8 * c.h));
+        for (size_t i = 0; i < g.size(); i++) g[i] = uint8_t(i * 37 + 0x5B);
+        txt_set_cur_colors(5, 10);
+        blit_italic(uint16_t(100 * 80 + 3), g.data(), c.w, c.h);
+        for (int r = 0; r < c.h; r++) {
+            int d = (c.h - 1 - r) / 4;
+            for (int x = 0; x < 640; x++) {
+                int want = before[size_t(r * 640 + x)];
+                int gx = x - 24 - d;
+                if (gx >= 0 && gx < c.w) {
+                    bool set = g[size_t(r * (c.w / 8) + gx / 8)] & (0x80 >> (gx % 8));
+                    want = set ? 5 : 10;
+                }
+                ASSERT_EQ(pixel(x, 100 + r), want) << "row " << r << " x " << x;
+            }
+        }
+    }
+}
+
 TEST_F(TextDraw, ItalicSlantSurvivesTheNextSlantedGlyph) {
     Window w = make_window(0, 0, 1, 0);
     w.attr = ATTR_ITALIC;
