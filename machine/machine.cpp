@@ -108,11 +108,10 @@ uint8_t* mem_ptr(uint16_t seg, uint16_t off, uint32_t len) {
     if (m.ems.present && within(drv, m.ems_driver_header.size()))
         return &m.ems_driver_header[lin - drv];
     if (uint8_t* p = ems_frame_ptr(lin, len)) return p;
-    for (size_t i = 0; i < m.program_data.size(); i++) {
-        uint32_t base = uint32_t(PROGRAM_DATA_SEGMENT + 0x1000 * i) << 4;
-        if (within(base, m.program_data[i].len))
-            return const_cast<uint8_t*>(static_cast<const uint8_t*>(m.program_data[i].host)) +
-                   (lin - base);
+    for (const Machine::Mapped& d : m.program_data) {
+        uint32_t base = uint32_t(d.seg) << 4;
+        if (within(base, d.len))
+            return const_cast<uint8_t*>(static_cast<const uint8_t*>(d.host)) + (lin - base);
     }
     return nullptr;
 }
@@ -169,11 +168,18 @@ FarAddr machine_program_entry(ProgramHandler fn) {
 
 FarAddr machine_map_data(const void* host, uint32_t len) {
     Machine& m = *current;
-    for (size_t i = 0; i < m.program_data.size(); i++)
-        if (m.program_data[i].host == host && m.program_data[i].len >= len)
-            return FarAddr{uint16_t(PROGRAM_DATA_SEGMENT + 0x1000 * i), 0};
-    m.program_data.push_back(Machine::Mapped{host, len});
-    return FarAddr{uint16_t(PROGRAM_DATA_SEGMENT + 0x1000 * (m.program_data.size() - 1)), 0};
+    for (const Machine::Mapped& d : m.program_data)
+        if (d.host == host && d.len >= len) return FarAddr{d.seg, 0};
+    // The next free paragraph after the last block; every block takes at least one.
+    uint32_t seg = PROGRAM_DATA_SEGMENT;
+    if (!m.program_data.empty()) {
+        const Machine::Mapped& last = m.program_data.back();
+        seg = last.seg + std::max<uint32_t>(1, uint32_t((uint64_t(last.len) + 15) / 16));
+    }
+    uint64_t end = (uint64_t(seg) << 4) + len;
+    if (end > uint64_t(PROGRAM_DATA_END) << 4) return FarAddr{0, 0};
+    m.program_data.push_back(Machine::Mapped{host, len, uint16_t(seg)});
+    return FarAddr{uint16_t(seg), 0};
 }
 
 void machine_cli() { current->interrupts_enabled = false; }

@@ -19,9 +19,12 @@
 constexpr uint16_t PLANE_SEGMENT[4] = {0xA800, 0xB000, 0xB800, 0xE000};
 constexpr uint32_t PLANE_BYTES = 32000;
 
-// Where the program's own code and data appear in the address space.
+// Where the program's own code and data appear in the address space. Data blocks are laid
+// one after the other from PROGRAM_DATA_SEGMENT, each at offset 0 of its own segment, and end
+// below PROGRAM_DATA_END so that none can stand where the planes or EMS frames are.
 constexpr uint16_t PROGRAM_CODE_SEGMENT = 0x1000;
 constexpr uint16_t PROGRAM_DATA_SEGMENT = 0x2000;
+constexpr uint16_t PROGRAM_DATA_END = 0xA000;
 
 struct MachineConfig {
     bool mouse = true;
@@ -65,8 +68,8 @@ struct Machine {
     std::array<uint8_t, 0x20> ems_driver_header{};  // the EMS driver's segment, offset 0
     std::array<FarAddr, 256> vectors{};
     std::vector<ProgramHandler> program_handlers;   // at PROGRAM_CODE_SEGMENT:4*i
-    struct Mapped { const void* host; uint32_t len; };
-    std::vector<Mapped> program_data;              // at PROGRAM_DATA_SEGMENT + 0x1000*i : 0
+    struct Mapped { const void* host; uint32_t len; uint16_t seg; };
+    std::vector<Mapped> program_data;              // each at seg:0
     bool interrupts_enabled = true;
     uint32_t ticks_pending = 0;      // ticks raised while interrupts were disabled
     uint64_t ticks_delivered = 0;    // ticks that reached vector 0x15
@@ -107,7 +110,8 @@ void machine_call_far(FarAddr target, Regs& r);
 
 // Registers a program handler (an interrupt routine of the program); returns its far address.
 FarAddr machine_program_entry(ProgramHandler fn);
-// Maps a block of the program's data into the address space; returns its far address.
+// Maps a block of the program's data into the address space; returns its far address, or
+// 0000:0000 (where nothing is mapped) when the program's data area is full.
 FarAddr machine_map_data(const void* host, uint32_t len);
 
 // Interrupt flag (CLI/STI). Ticks raised while disabled are delivered when enabled again.
