@@ -179,6 +179,7 @@ void editor_reset() {
     zones_reset();
     caret_reset();
     ems_reset();
+    lio_reset();
     screen_reset();
     save_reset();
     catalogue_reset();

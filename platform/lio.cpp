@@ -131,3 +131,9 @@ uint8_t lio_paint_tile(int16_t x, int16_t y, int16_t tile_len, const uint8_t* ti
 const uint8_t* lio_param_block() {
     return lio_params.data();
 }
+
+void lio_reset() {
+    lio_params = {};
+    lio_function = 0;
+    lio_tile = {};
+}

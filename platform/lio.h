@@ -32,3 +32,5 @@ uint8_t lio_paint_tile(int16_t x, int16_t y, int16_t tile_len, const uint8_t* ti
 
 // The parameter block as last filled (tests read it).
 const uint8_t* lio_param_block();
+// The block, the function code and the tile buffer as a freshly loaded program has them.
+void lio_reset();

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/lio.h"
 #include "platform/palette.h"
 #include "tests/app/app_support.h"
 #include "ui/input/mouse.h"
@@ -146,6 +147,14 @@ TEST_F(EntryTest, ScreenAndColourModesByPlaneCount) {
         EXPECT_EQ(lio.screen_mode, 3);
         EXPECT_EQ(lio.display_page, 1);
     }
+}
+
+TEST_F(EntryTest, ResetGivesTheNextRunAFreshParameterBlock) {
+    start();
+    const uint8_t* block = lio_param_block();
+    ASSERT_NE(std::count(block, block + 20, 0), 20) << "start-up has filled the block";
+    editor_reset();
+    EXPECT_EQ(std::count(block, block + 64, 0), 64);
 }
 
 struct StartFailure {
