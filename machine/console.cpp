@@ -195,7 +195,8 @@ void console_press(PcKey key) {
     Console& c = con();
     int offset = 0, max_len = 0;
     if (keydef_entry(key, offset, max_len)) {
-        // The entry is zero-terminated; a full entry without its terminator stops at its size.
+        // The entry is zero-terminated; its last byte is the terminator's place, so an entry
+        // without one sends at most its size less one.
         for (int i = 0; i < max_len && c.keydefs[size_t(offset + i)] != 0; i++)
             c.queue.push_back(c.keydefs[size_t(offset + i)]);
         return;
