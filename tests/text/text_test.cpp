@@ -253,6 +253,11 @@ TEST_F(TextDraw, ColoursFollowTheWindowDrawnInto) {
     txt_set_colors(screen_window(), 14, -1);
     EXPECT_EQ(cur_fg(), 14);
     EXPECT_EQ(cur_bg(), 0) << "the screen's background, unchanged";
+    // The screen is known by identity: a copy of its record is another window.
+    Window copy = *screen_window();
+    txt_set_colors(&copy, 2, 3);
+    EXPECT_EQ(cur_fg(), 14);
+    EXPECT_EQ(cur_bg(), 0);
 
     // The current colours: the current text window's and the blits' own.
     txt_locate(&a, 0, 0);
