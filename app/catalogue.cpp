@@ -154,7 +154,15 @@ void items_grant() {
 
 void weapon_texts_load(int16_t count) {
     for (int r = 0; r < count && r < WEAPON_SLOTS; r++) {
-        if (slot_empty(r + 1)) continue;
+        if (slot_empty(r + 1)) {
+            // An empty row among the filled ones is walked by the form: blank its texts so it
+            // never shows a number left from another file (they are never stored back).
+            for (int f = 0; f < 3; f++) {
+                std::memcpy(texts[f][r], "   ", WEAPON_TEXT_SIZE);
+                notes[f][r] = {};
+            }
+            continue;
+        }
         const uint8_t* record = reinterpret_cast<const uint8_t*>(weapon_slot(edit_image(), r + 1));
         for (int f = 0; f < 3; f++) {
             const int16_t v = word_get(record + FIELD_OFFSET[f]);

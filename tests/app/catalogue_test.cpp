@@ -227,6 +227,10 @@ TEST_F(CatalogueTest, EmptySlotsAreNeverWrittenFromStaleTexts) {
     put_weapon(second, 3, 6, 4, 5, 6);
     load(second);
     weapon_texts_load(2);
+    // The empty row among the filled ones shows blanks, not the first file's numbers.
+    EXPECT_STREQ(power_text(1), "   ");
+    EXPECT_STREQ(ammo_text(1), "   ");
+    EXPECT_STREQ(consumption_text(1), "   ");
     weapon_texts_store(2, 0);
     EXPECT_EQ(image_bytes(*edit_image()), image_bytes(second));
 }
