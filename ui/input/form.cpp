@@ -20,18 +20,6 @@ constexpr int NUM_WIDTH_MAX = NUM_BUF - 1;
 // The formatted number needs width + 1 + decimals characters and a terminator.
 constexpr int NUM_WIDTH_DECIMALS_MAX = NUM_BUF - 2;
 
-bool ends_number_edit(EventCode e) {
-    switch (e) {
-        case KEY_RETURN:
-        case KEY_ESC:
-        case KEY_UP:
-        case KEY_DOWN:
-        case EV_RBUTTON:
-        case EV_LBUTTON: return true;
-        default: return e >= EV_FKEY && e <= EV_FKEY + 9;
-    }
-}
-
 bool number_byte(EventCode e) {
     return e == '+' || e == '-' || e == '.' || (e >= '0' && e <= '9');
 }
@@ -105,7 +93,7 @@ EventCode field_edit_number(Window* w, char* text, int16_t column, int16_t row, 
             scratch.fill(' ');
             txt_blank_at(w, column, row, width);
             p = 0;
-        } else if (ends_number_edit(event)) {
+        } else if (edit_ends_on(event)) {
             if (p > 0 && std::memcmp(scratch.data(), blank.data(), width) != 0)
                 number_reformat(scratch.data(), text, width, decimals);
             break;
@@ -178,4 +166,16 @@ EventCode form_run(Window* w, FormField* table, int16_t first, const HotZone* zo
     }
     zones_remove(zones);
     return event;
+}
+
+bool edit_ends_on(EventCode e) {
+    switch (e) {
+        case KEY_RETURN:
+        case KEY_ESC:
+        case KEY_UP:
+        case KEY_DOWN:
+        case EV_RBUTTON:
+        case EV_LBUTTON: return true;
+        default: return e >= EV_FKEY && e <= EV_FKEY + 9;
+    }
 }

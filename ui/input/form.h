@@ -23,6 +23,9 @@ struct FormField {
     int16_t next, up, down, left, right;
 };
 
+// The events that end a field edit and go back to the form (both field editors).
+bool edit_ends_on(EventCode e);
+
 EventCode form_run(Window* w, FormField* table, int16_t first, const HotZone* zones,
                    int16_t highlight);
 EventCode field_edit_number(Window* w, char* text, int16_t column, int16_t row, int16_t width,

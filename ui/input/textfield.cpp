@@ -52,18 +52,6 @@ bool lead_at(const char* text, int width, int g) {
     return g >= 0 && g < width && lead_value(byte_at(text, g));
 }
 
-bool ends_text_edit(EventCode e) {
-    switch (e) {
-        case KEY_RETURN:
-        case KEY_ESC:
-        case KEY_UP:
-        case KEY_DOWN:
-        case EV_RBUTTON:
-        case EV_LBUTTON: return true;
-        default: return e >= EV_FKEY && e <= EV_FKEY + 9;
-    }
-}
-
 // One text row across the bottom of the screen in colour 1, shown while double-byte input
 // is allowed.
 Window* input_strip_open() {
@@ -156,7 +144,7 @@ EventCode field_edit_text(Window* w, char* text, int16_t column, int16_t row, in
             } else if (!(flags & EDIT_STAY)) {
                 break;
             }
-        } else if (ends_text_edit(event)) {
+        } else if (edit_ends_on(event)) {
             break;
         } else {
             uint8_t low = c & 0x7F;
