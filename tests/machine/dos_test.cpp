@@ -197,10 +197,15 @@ TEST_F(DosTest, ReadOnlyFilesRefuseWritingEvenForRoot) {
         EXPECT_TRUE(failed(r)) << int(mode);
         EXPECT_EQ(r.ax, DOS_ERR_ACCESS_DENIED) << int(mode);
     }
-    Regs r = create("SAVE0.ZRS");
-    EXPECT_TRUE(failed(r));
-    EXPECT_EQ(r.ax, DOS_ERR_ACCESS_DENIED);
+    // Create finds the file whatever the case of its name, and refuses it.
+    Regs r;
+    for (const char* name : {"SAVE0.ZRS", "save0.Zrs"}) {
+        r = create(name);
+        EXPECT_TRUE(failed(r)) << name;
+        EXPECT_EQ(r.ax, DOS_ERR_ACCESS_DENIED) << name;
+    }
     EXPECT_EQ(slurp("SAVE0.ZRS"), "keep me");
+    EXPECT_FALSE(fs::exists(dir / "save0.Zrs")) << "no second file beside it";
     r = open("SAVE0.ZRS", 0);
     ASSERT_FALSE(failed(r));
     EXPECT_EQ(read(r.ax, 20), "keep me");
