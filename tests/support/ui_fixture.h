@@ -6,6 +6,7 @@
 
 #include "machine/machine.h"
 #include "platform/ems.h"
+#include "platform/lio.h"
 #include "platform/screen.h"
 #include "ui/input/caret.h"
 #include "ui/input/event.h"
@@ -25,6 +26,7 @@ inline void ui_reset_all() {
     caret_reset();
     ems_reset();
     screen_reset();
+    lio_reset();
 }
 
 // Boots the machine of `cfg` and resets the subsystems; four planes, as the editor runs.
