@@ -54,7 +54,10 @@ void hand(ScriptPump& p) {
             break;
         case ActionKind::move: mouse_host_move(a.x, a.y); break;
         case ActionKind::button: mouse_host_button(a.button, a.down); break;
-        case ActionKind::tick: machine_tick(a.ticks); break;
+        case ActionKind::tick:
+            machine_tick(a.ticks);
+            p.settle = true;
+            break;
         case ActionKind::shot: {
             std::string error;
             if (!pump_shot(a.file, error))
@@ -80,6 +83,10 @@ void pump_request(void* ctx, bool blocking) {
     if (p.capture) capture(p);
     if (!blocking) {
         // One action at a time, and only once the editor has taken the one before.
+        if (p.settle) {
+            p.settle = false;
+            return;
+        }
         if (all_taken(m)) {
             p.stalled = 0;
             hand(p);

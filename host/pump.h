@@ -16,6 +16,10 @@ constexpr uint64_t PUMP_STALL_LIMIT = 200000;
 struct ScriptPump {
     std::vector<ScriptAction> actions;
     size_t next = 0;  // the next action to hand
+    // Set by a tick step: the next request hands nothing, so that the poll in which the ticks
+    // arrived ends (drawing a blink that fell due) before a following step, a shot say, is
+    // handed.
+    bool settle = false;
     // With `capture`, the screen is captured at every request before anything is handed, so
     // that `frame` is the last picture the editor showed while it was still taking input.
     bool capture = false;

@@ -77,6 +77,7 @@ struct Front {
 
 Front front;
 
+// Presents the screen when it changed; with --shot also keeps it as the last frame seen.
 void present_if_changed() {
     // The planes and the palette decide the picture; compare them before converting.
     static std::array<std::array<uint8_t, PLANE_BYTES>, 4> planes;
@@ -89,6 +90,10 @@ void present_if_changed() {
     static Frame now;
     screen_capture(now, true);  // the pointer is the one the driver drew into the planes
     front.shown = now;
+    if (front.interactive && front.script->capture) {
+        screen_capture(front.script->frame);  // the screenshot leaves the pointer out
+        front.script->captured = true;
+    }
     front.have_shown = true;
     front.force_present = false;
     uint32_t colour[16];
@@ -151,8 +156,9 @@ void handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
             // First close: the editor is asked to quit as f10 asks it, so nothing is lost
-            // without its questions; a second close ends at once.
-            if (++front.close_requests > 1) throw WindowClosed{};
+            // without its questions; a second close ends at once. A scripted run has no one
+            // to answer the questions (and a key of our own would upset its steps): it ends.
+            if (!front.interactive || ++front.close_requests > 1) throw WindowClosed{};
             std::fputs("zrsedit: window closed: asking the editor to quit (close again to end)\n",
                        stderr);
             console_press(PCKEY_F10);
@@ -202,8 +208,11 @@ void drain_events() {
     while (SDL_PollEvent(&e)) handle(e);
 }
 
-bool input_pending(const Machine& m) {
-    return !m.con.queue.empty() || (m.mouse.installed && !m.mouse.change_seen);
+// Something handed is still to be taken. A read that blocks takes only a key byte, so there
+// only the queue counts (an unseen mouse change would otherwise keep it from sleeping).
+bool input_pending(const Machine& m, bool blocking) {
+    if (!m.con.queue.empty()) return true;
+    return !blocking && m.mouse.installed && !m.mouse.change_seen;
 }
 
 void window_request(void* ctx, bool blocking) {
@@ -216,15 +225,11 @@ void window_request(void* ctx, bool blocking) {
         pump_request(&p, blocking);
         return;
     }
-    if (p.capture) {
-        screen_capture(p.frame);
-        p.captured = true;
-    }
     follow_program_pointer();
     drain_events();
     // Sleep in the event wait while nothing is to be taken (no busy loop); the caret's tick
     // comes from the machine's clock at every service call.
-    while (!input_pending(m)) {
+    while (!input_pending(m, blocking)) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, IDLE_WAIT_MS)) {
             handle(e);

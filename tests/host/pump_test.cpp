@@ -217,4 +217,14 @@ TEST_F(PumpTest, ShotStepWritesTheScreenNow) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+TEST_F(PumpTest, TicksSettleForOneRequestBeforeTheNextStep) {
+    // The poll in which ticks arrive ends (and draws a blink now due) before the next step.
+    start("tick 50\nbyte 41\n");
+    EXPECT_FALSE(key_waiting());
+    EXPECT_EQ(mach().ticks_delivered, 50u);
+    EXPECT_FALSE(key_waiting());  // settling: nothing handed
+    EXPECT_TRUE(key_waiting());
+    EXPECT_EQ(read_key(), 0x41);
+}
+
 }  // namespace
