@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -245,9 +246,26 @@ void window_request(void* ctx, bool blocking) {
 }  // namespace
 
 bool window_open(const Options& o, std::string& error) {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        error = "no display (set DISPLAY); run with --headless --script FILE";
+        return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error =
             std::string("no display (") + SDL_GetError() + "); run with --headless --script FILE";
+        return false;
+    }
+    // With no display SDL falls back to drivers that show nothing; the editor would then wait
+    // unseen for ever. They count as a display only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+        !set("SDL_VIDEODRIVER")) {
+        SDL_Quit();
+        error = "no display (set DISPLAY); run with --headless --script FILE";
         return false;
     }
     int scale = o.scale;

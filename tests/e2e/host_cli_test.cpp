@@ -183,7 +183,8 @@ TEST_F(HostCli, UnreadableFontExitsFourWithOneLineNamingThePackage) {
 }
 
 TEST_F(HostCli, NoDisplayForTheWindowExitsFour) {
-    Result r = run({dir + "/game"}, "", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"});
+    // SDL's fallback drivers that show nothing do not count as a display.
+    Result r = run({dir + "/game"}, "", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
