@@ -254,6 +254,9 @@ bool window_open(const Options& o, std::string& error) {
         error = "no display (set DISPLAY); run with --headless --script FILE";
         return false;
     }
+    // Ctrl+C and kill end the process as for any program; only the window's close button
+    // becomes a request to quit.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error =
             std::string("no display (") + SDL_GetError() + "); run with --headless --script FILE";
