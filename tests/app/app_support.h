@@ -22,54 +22,13 @@
 #include "machine/machine.h"
 #include "machine/mouse.h"
 #include "platform/screen.h"
+#include "tests/support/script_pump.h"
 #include "ui/window/window.h"
 
 using Bytes = std::vector<uint8_t>;
 
-// Input handed to the machine one step at a time, each when the editor has taken in the one
-// before; when none are left the wait ends with InputExhausted.
-struct Pump {
-    std::deque<std::function<void()>> steps;
-
-    Pump() { mach().pump = InputPump{&Pump::run, this}; }
-    ~Pump() {
-        if (machine_booted()) mach().pump = InputPump{};
-    }
-    Pump(const Pump&) = delete;
-    Pump& operator=(const Pump&) = delete;
-
-    Pump& then(std::function<void()> step) {
-        steps.push_back(std::move(step));
-        return *this;
-    }
-    Pump& key(PcKey k, int n = 1) {
-        for (int i = 0; i < n; i++) then([k] { console_press(k); });
-        return *this;
-    }
-    Pump& type(const std::string& text) {
-        return then(
-            [text] { console_feed(reinterpret_cast<const uint8_t*>(text.data()), text.size()); });
-    }
-    Pump& move(int x, int y) {
-        return then([x, y] { mouse_host_move(x, y); });
-    }
-    Pump& click(int button) {
-        then([button] { mouse_host_button(button, true); });
-        return then([button] { mouse_host_button(button, false); });
-    }
-
-    static void run(void* ctx, bool blocking) {
-        auto* self = static_cast<Pump*>(ctx);
-        Machine& m = mach();
-        const bool busy = !m.con.queue.empty() || !m.mouse.change_seen;
-        if (busy && !blocking) return;
-        if (blocking && !m.con.queue.empty()) return;
-        if (self->steps.empty()) throw InputExhausted{};
-        auto step = std::move(self->steps.front());
-        self->steps.pop_front();
-        step();
-    }
-};
+// The editor tests' name for the shared scripted input (tests/support/script_pump.h).
+using Pump = ScriptedInput;
 
 // All planes of a screen rectangle (pixels, x rounded out to whole bytes).
 inline Bytes screen_rect(int x, int y, int w, int h) {

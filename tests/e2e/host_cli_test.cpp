@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/editor_e2e.h"
+
 extern char** environ;
 
 namespace {
@@ -29,31 +31,6 @@ std::string slurp(const std::string& path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
-}
-
-// An 8-bit PNG as stored (no transformations): size, colour type and one byte per pixel.
-bool read_png(const std::string& path, png_uint_32& w, png_uint_32& h, int& colour_type,
-              std::vector<uint8_t>& image) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    bool ok = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_read_info(png, info);
-        w = png_get_image_width(png, info);
-        h = png_get_image_height(png, info);
-        colour_type = png_get_color_type(png, info);
-        image.assign(size_t(w) * h, 0);
-        if (png_get_bit_depth(png, info) == 8 && png_get_rowbytes(png, info) == w) {
-            for (png_uint_32 y = 0; y < h; y++) png_read_row(png, &image[y * w], nullptr);
-            ok = true;
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return ok;
 }
 
 bool many_colours(const std::vector<uint8_t>& image) {
@@ -205,16 +182,13 @@ TEST_F(HostCli, ScriptRunningOutExitsThreeAndStillWritesTheShot) {
     Result r = run({"--headless", "--script", "-", "--shot", shot, dir + "/game"}, "tick 1\n");
     EXPECT_EQ(r.status, 3) << r.err;
 
-    png_uint_32 w = 0, h = 0;
-    int colour_type = -1;
-    std::vector<uint8_t> image;
-    ASSERT_TRUE(read_png(shot, w, h, colour_type, image)) << "no screenshot";
-    EXPECT_EQ(w, 640u);
-    EXPECT_EQ(h, 400u);
-    EXPECT_EQ(colour_type, PNG_COLOR_TYPE_PALETTE);
+    Shot s;
+    ASSERT_TRUE(shot_read(shot, s)) << "no 8-bit indexed screenshot";
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 400);
     // The editor had drawn its screen before it waited: not one flat colour.
-    EXPECT_TRUE(many_colours(image));
-    EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t v) { return v < 16; }));
+    EXPECT_TRUE(many_colours(s.pixels));
+    EXPECT_TRUE(std::all_of(s.pixels.begin(), s.pixels.end(), [](uint8_t v) { return v < 16; }));
 }
 
 TEST_F(HostCli, QuitEndsWithZeroAndTheShotIsTheLastFrameBeforeShutdown) {
@@ -222,12 +196,10 @@ TEST_F(HostCli, QuitEndsWithZeroAndTheShotIsTheLastFrameBeforeShutdown) {
     Result r =
         run({"--headless", "--script", "-", "--shot", shot, demo_game("g")}, "key F10\ntype y\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    png_uint_32 w = 0, h = 0;
-    int colour_type = -1;
-    std::vector<uint8_t> image;
-    ASSERT_TRUE(read_png(shot, w, h, colour_type, image)) << "no screenshot";
+    Shot s;
+    ASSERT_TRUE(shot_read(shot, s)) << "no screenshot";
     // Shutdown clears the graphics screen; the shot is what the user saw before that.
-    EXPECT_TRUE(many_colours(image));
+    EXPECT_TRUE(many_colours(s.pixels));
 }
 
 TEST_F(HostCli, SameScriptGivesTheSameRun) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,9 +27,12 @@
 
 struct ScriptedInput {
     std::deque<std::function<void()>> steps;
+    int calls = 0;  // input requests seen
 
     ScriptedInput() { mach().pump = InputPump{&ScriptedInput::request, this}; }
-    ~ScriptedInput() { mach().pump = InputPump{}; }
+    ~ScriptedInput() {
+        if (machine_booted()) mach().pump = InputPump{};
+    }
     ScriptedInput(const ScriptedInput&) = delete;
     ScriptedInput& operator=(const ScriptedInput&) = delete;
 
@@ -44,10 +48,19 @@ struct ScriptedInput {
         });
     }
     ScriptedInput& key(uint8_t b) { return type(std::string(1, static_cast<char>(b))); }
-    // A PC-98 key through the console's current key definitions.
-    ScriptedInput& press(PcKey k) {
-        return then([k] { console_press(k); });
+    ScriptedInput& bytes(std::initializer_list<uint8_t> bs) {
+        return type(std::string(bs.begin(), bs.end()));
     }
+    // A request at which nothing is handed (the editor polls once more).
+    ScriptedInput& idle() {
+        return then([] {});
+    }
+    // A PC-98 key through the console's current key definitions, n presses.
+    ScriptedInput& press(PcKey k, int n = 1) {
+        for (int i = 0; i < n; i++) then([k] { console_press(k); });
+        return *this;
+    }
+    ScriptedInput& key(PcKey k, int n = 1) { return press(k, n); }
     ScriptedInput& move(int x, int y) {
         return then([x, y] { mouse_host_move(x, y); });
     }
@@ -62,9 +75,11 @@ struct ScriptedInput {
         return move(x1, y1).button(0, true).move(x2, y2).button(0, false);
     }
     size_t remaining() const { return steps.size(); }
+    size_t left() const { return steps.size(); }
 
     static void request(void* ctx, bool blocking) {
         auto* self = static_cast<ScriptedInput*>(ctx);
+        self->calls++;
         Machine& m = mach();
         if (!m.con.queue.empty()) return;
         if (!blocking && !m.mouse.change_seen) return;
