@@ -19,6 +19,7 @@
 #include "ui/input/caret.h"
 #include "ui/input/event.h"
 #include "ui/input/mouse.h"
+#include "ui/input/reset.h"
 #include "ui/input/zones.h"
 #include "ui/text/glyph.h"
 #include "ui/text/text.h"
@@ -171,16 +172,7 @@ void fatal_exit(const char* text) {
 }
 
 void editor_reset() {
-    glyph_reset();
-    text_reset();
-    window_reset();
-    mouse_reset_state();
-    event_reset();
-    zones_reset();
-    caret_reset();
-    ems_reset();
-    lio_reset();
-    screen_reset();
+    ui_reset();
     save_reset();
     catalogue_reset();
     screens_reset();

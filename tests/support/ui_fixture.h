@@ -11,22 +11,14 @@
 #include "ui/input/caret.h"
 #include "ui/input/event.h"
 #include "ui/input/mouse.h"
+#include "ui/input/reset.h"
 #include "ui/input/zones.h"
 #include "ui/text/glyph.h"
 #include "ui/text/text.h"
 #include "ui/window/window.h"
 
 inline void ui_reset_all() {
-    glyph_reset();
-    text_reset();
-    window_reset();
-    mouse_reset_state();
-    event_reset();
-    zones_reset();
-    caret_reset();
-    ems_reset();
-    screen_reset();
-    lio_reset();
+    ui_reset();
 }
 
 // Boots the machine of `cfg` and resets the subsystems; four planes, as the editor runs.
@@ -38,7 +30,7 @@ inline void ui_boot(const MachineConfig& cfg = MachineConfig{}) {
 }
 
 class UiTest : public ::testing::Test {
-protected:
+   protected:
     MachineConfig cfg;
     void SetUp() override { ui_boot(cfg); }
     void TearDown() override { machine_halt(); }
