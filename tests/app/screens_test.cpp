@@ -365,6 +365,16 @@ TEST_F(ScreensTest, ListDragsAndQuitsFromTheDesktop) {
 
 namespace {
 
+TEST_F(ScreensTest, NoMemoryForTheCatalogueWindowPicksNothing) {
+    const Bytes before = screen_rect(0, 0, 640, 400);
+    mach().heap.fail_after = 0;
+    Pump p;  // no input: the catalogue must not wait for any
+    EXPECT_EQ(catalogue_pick(weapon_catalogue), -1);
+    mach().heap.fail_after = -1;
+    EXPECT_EQ(win_top(), nullptr);
+    EXPECT_EQ(screen_rect(0, 0, 640, 400), before);
+}
+
 TEST_F(ScreensTest, NoMemoryForTheWeaponsWindowEditsNothing) {
     write_save(0, carrying({1}));
     const Bytes before = read_file("SAVE0.ZRS");
