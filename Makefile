@@ -1,4 +1,4 @@
-# Two commands for a fresh Debian machine: `make run [DIR=path]` and `make test`.
+# Two commands for a fresh Debian machine: `make run [DIR=path] [ARGS=...]` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -13,7 +13,7 @@ build: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@tools/run.sh $(BUILD) "$(DIR)"
+	@tools/run.sh $(BUILD) "$(DIR)" $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -3,10 +3,11 @@
 set -euo pipefail
 build=$1
 dir=${2:-}
+shift 2 || shift $#
 if [ -z "$dir" ]; then
   dir=$build/demo
   rm -rf "$dir"
   mkdir -p "$dir"
   "$build/make_demo_saves" "$dir"
 fi
-exec "$build/zrsedit" "$dir"
+exec "$build/zrsedit" "$@" "$dir"
