@@ -9,13 +9,13 @@ constexpr int KEY_DEFS_SIZE = 386;
 bool con_key_ready();
 // The event source and the text field: one byte, no echo (function 0x07); blocks.
 uint8_t con_read_byte();
-// One byte to standard output (function 0x02): the bell, the start-up texts.
+// beep, for the field editors' refusals: one byte to standard output (function 0x02).
 void con_put_byte(uint8_t b);
-// Writes a zero-terminated text and a line end; returns the code of the line end (10), or -1
-// when the write fails.
+// Start-up (the refusal texts, the console's key line hidden), app_shutdown (shown again) and
+// fatal_exit: a zero-terminated text and a line end; the line end's code (10), or -1 on failure.
 int16_t con_write_line(const char* text);
 
-// Not called by the editor.
+// Not called by the editor; the console service is here for completeness (tests use it).
 void con_set_cursor(int16_t column, int16_t row);
 // Start-up and shutdown: the text screen erased.
 void con_clear_screen();

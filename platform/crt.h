@@ -6,9 +6,11 @@
 void bios_cursor_on();
 // Start-up: text cursor hidden.
 void bios_cursor_off();
-// Glyph fetch, screen set-up, shutdown: buffer receives two size bytes and the pattern.
+// font_load and glyph_fetch, and screen_init for the saved user character: buffer receives
+// two size bytes and the pattern.
 void bios_read_font(uint16_t code, uint8_t* buffer);
-// Screen set-up and shutdown: the user-definable code takes the 34-byte pattern.
+// screen_init and, at shutdown, user_char_restore: the user-definable code takes the 34-byte
+// pattern.
 void bios_define_char(uint16_t code, const uint8_t* pattern);
-// Start-up (1), the event wait (0 while waiting, 1 after), shutdown (0).
+// Start-up (1), evt_wait (0 while it waits, 1 after), shutdown (0).
 void bios_cg_mode(uint8_t mode);

@@ -22,15 +22,17 @@ uint8_t lio_color(int16_t b1, int16_t b2, int16_t foreground, int16_t palette_mo
 uint8_t lio_palette(int16_t index, uint16_t grb);
 // Start-up and shutdown: clears plane 3 first when four planes are in use.
 uint8_t lio_cls();
-// Frames (line, box outline, filled box with colour, style colour or tile).
+// frame_titled, frame_boxed and win_line: line, box outline, or box filled with colour, style
+// colour or tile.
 uint8_t lio_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, int16_t kind,
                  int16_t fill, int16_t style = 0, int16_t tile_len = 0,
                  const uint8_t* tile = nullptr);
-// The bevelled frame: tiled paint of the region around (x, y) bounded by border_colour.
+// frame_boxed, for its bevel: tiled paint of the region around (x, y) bounded by border_colour.
 uint8_t lio_paint_tile(int16_t x, int16_t y, int16_t tile_len, const uint8_t* tile,
                        int16_t border_colour);
 
-// The parameter block as last filled (tests read it).
+// Not called by the editor; tests read the parameter block as last filled.
 const uint8_t* lio_param_block();
-// The block, the function code and the tile buffer as a freshly loaded program has them.
+// ui_reset, before each run: the block, the function code and the tile buffer as a freshly
+// loaded program has them.
 void lio_reset();
