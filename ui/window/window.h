@@ -27,30 +27,40 @@ struct Window {
     int16_t cur_x = 0, cur_y = 0;
 };
 
-// Dialogs and screens: places the window, obtains storage (EMS first), pushes it and saves
-// what lies beneath. Draws nothing. Null when no storage can be had.
-Window* win_open(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t cell_w,
-                 int16_t cell_h, int16_t title_h, int16_t shadow_flag);
-// Record and storage only; shadow in pixels (0 or 8), cols already with the shadow column.
-Window* win_alloc(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t cell_w,
-                  int16_t cell_h, int16_t title_h, int16_t shadow, int16_t use_ems);
-// Copies the screen rectangle of the window, all planes, into its storage.
+// Dialogs, screens and the text field strip: places the window, obtains storage (EMS first), pushes
+// it and saves what lies beneath. Draws nothing. Null when no storage can be had.
+Window* win_open(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t cell_w, int16_t cell_h,
+                 int16_t title_h, int16_t shadow_flag);
+// win_open and win_snapshot_above: record and storage only; shadow in pixels (0 or 8), cols already
+// with the shadow column.
+Window* win_alloc(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t cell_w, int16_t cell_h,
+                  int16_t title_h, int16_t shadow, int16_t use_ems);
+// win_open, win_move and win_snapshot_above: copies the screen rectangle of the window, all planes,
+// into its storage.
 void win_save_under(Window* w);
-// Address of chunk k; for EMS storage its page is first mapped into frame slot `slot`.
+// Saving, restoring and the exchange, chunk by chunk: address of chunk k; for EMS storage its page
+// is first mapped into frame slot `slot`.
 uint8_t* win_chunk_ptr(Window* w, int16_t chunk, int16_t slot);
-// Storage back to the screen, except the two corner squares.
+// win_close, win_move and win_raise: storage back to the screen, except the two corner
+// squares.
 void win_restore(Window* w);
-// Off the screen and out of the stack, what lay beneath restored; works for covered windows.
+// Dialogs, screens and the text field when they are done: off the screen and out of the stack, what
+// lay beneath restored; works for covered windows.
 void win_close(Window* w);
-// Releases storage and record; null does nothing.
+// win_close, win_move, the exchange, app_shutdown, and win_alloc when storage falls short:
+// releases storage and record; null does nothing.
 void win_free(Window* w);
+// win_open, win_move, win_raise and the exchange: w on top of the stack.
 void win_push(Window* w);
+// win_close, the exchange and app_shutdown: the top window off the stack, null when empty.
 Window* win_pop();
-// Topmost window containing the point (half-open bounds), or null.
+// win_at_mouse: topmost window containing the point (half-open bounds), or null.
 Window* win_at_point(int16_t px, int16_t py);
-// win_at_point at the event source's last pointer position.
+// The event source, the zones, the file list and the keypad, after each wait: win_at_point at
+// the event source's last pointer position.
 Window* win_at_mouse();
-// Top of the window stack (null when empty).
+// win_raise: top of the window stack (null when empty).
 Window* win_top();
 
+// ui_reset, before each run: the stack emptied (records of a previous machine are forgotten).
 void window_reset();
