@@ -21,14 +21,20 @@ constexpr EventCode EV_RBUTTON = 0x700;
 constexpr EventCode EV_LBUTTON = 0x701;
 constexpr uint8_t FKEY_PREFIX = 0x06;
 
-// One look at the keyboard, else at the mouse; 0 when nothing happened.
+// Called by evt_wait on every turn of its loop: one look at the keyboard, else at the mouse;
+// 0 when nothing happened.
 EventCode evt_poll();
 
 // State placed here by the function-key bar: the label set last installed (null until the
 // first one) and the number of the bar's zones.
+// fkey_bar_set, for each bar it installs.
 void fkey_labels_current_set(const char* const* labels);
+// Not called by the editor (evt_poll reads its own copy); tests read it.
 const char* const* fkey_labels_current();
+// fkey_bar_set, for each bar it installs.
 void fkey_zone_count_set(int16_t n);
+// The zones, to tell whether the bar's zones may light up.
 int16_t fkey_zone_count();
 
+// ui_reset, before each run: no labels, no bar zones, both buttons up.
 void event_reset();

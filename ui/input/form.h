@@ -26,9 +26,13 @@ struct FormField {
 // The events that end a field edit and go back to the form (both field editors).
 bool edit_ends_on(EventCode e);
 
+// weapons_edit: runs the form from field `first` until an event that leaves it.
 EventCode form_run(Window* w, FormField* table, int16_t first, const HotZone* zones,
                    int16_t highlight);
+// form_run, for each number field: edits it until an event that ends the edit.
 EventCode field_edit_number(Window* w, char* text, int16_t column, int16_t row, int16_t width,
                             uint16_t decimals, uint16_t flags);
+// field_edit_number, when an edit ends with digits typed: the scratch text laid out in text.
 void number_reformat(const char* scratch, char* text, int16_t width, uint16_t decimals);
+// The field editors and form_run, on a refused key: the bell.
 void beep();

@@ -3,4 +3,5 @@
 // call it before a run on a fresh machine.
 #pragma once
 
+// editor_reset, and the test fixture before each test.
 void ui_reset();
