@@ -15,20 +15,29 @@ struct SaveImage {
     std::array<uint8_t, SAVE_SIZE> bytes{};
 };
 
-// "SAVE0.ZRS" .. "SAVE9.ZRS" for slots 0..9.
+// slot_edit, to read and write a slot: "SAVE0.ZRS" .. "SAVE9.ZRS" for slots 0..9.
 const char* slot_file_name(int slot);
-// The backup name: the first six characters of the save name and "old" (10 bytes buffer).
+// slot_edit, before it writes: the backup name, the first six characters of the save name and "old"
+// (10 bytes buffer).
 void backup_name_build(const char* save_name, char* out);
-// Label i (zero-terminated, 30-byte buffer).
+// Not called by the editor; tests read label i (zero-terminated, 30-byte buffer).
 const char* slot_label(int i);
+// The file list, as its menu items: all ten labels.
 const char* const* slot_labels();
 
+// zrs_main before the file list, and the file list after each edit: the ten labels from the
+// save files found.
 int16_t slot_labels_build();
+// slot_edit, first: the slot's file into both images; non-zero when it cannot be read.
 int16_t save_read(int16_t slot, SaveImage* loaded, SaveImage* edit);
+// slot_edit, when the save is confirmed: the backup from loaded, then the file from edit.
 int16_t save_write(const char* save_name, const char* backup_name, const SaveImage* loaded,
                    const SaveImage* edit);
 
+// slot_edit: the image as read from the file.
 SaveImage* loaded_image();
+// slot_edit, the weapons screen and the commands: the working image being edited.
 SaveImage* edit_image();
 
+// editor_reset, before each run: labels and both images cleared.
 void save_reset();
