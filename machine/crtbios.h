@@ -13,22 +13,22 @@ using CgPattern = std::array<uint8_t, 2 + 32>;
 
 struct CrtBios {
     bool cursor_shown = true;
-    uint8_t cg_mode = 0;  // 0 code access, 1 dot access
+    uint8_t cg_mode = 0;                       // 0 code access, 1 dot access
     std::map<uint16_t, CgPattern> user_chars;  // user-definable area, JIS rows 0x76 and 0x77
     uint32_t font_reads = 0;
 };
 
-// int 0x18 entry.
+// machine_call_far, for interrupt 0x18.
 void crtbios_int18(Regs& r);
 
-// Loads the two fonts (8x16 JIS X 0201 and 16x16 JIS X 0208). On failure returns false and
-// puts a one-line reason into `error`.
+// machine_boot: loads the two fonts (8x16 JIS X 0201 and 16x16 JIS X 0208). On failure returns
+// false and puts a one-line reason into `error`.
 bool chargen_open(const std::string& ank_path, const std::string& kanji_path, std::string& error);
 
-// The pattern of a code: 0x8000 + c for the single-byte glyph c, a JIS code for a kanji.
-// Codes no font holds give blank patterns of the right size.
+// The font read of interrupt 0x18: the pattern of a code: 0x8000 + c for the single-byte glyph
+// c, a JIS code for a kanji. Codes no font holds give blank patterns of the right size.
 CgPattern chargen_read(uint16_t code);
 
-// Default font files (Debian's xfonts-shinonome).
+// MachineConfig's default font files (Debian's xfonts-shinonome).
 extern const char* const CHARGEN_DEFAULT_ANK;
 extern const char* const CHARGEN_DEFAULT_KANJI;

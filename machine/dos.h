@@ -22,8 +22,8 @@ struct DosFile {
 };
 
 struct Dos {
-    std::string current_dir;  // host directory that stands for the DOS current directory
-    std::string path_env;     // PATH, with the host's separator
+    std::string current_dir;            // host directory that stands for the DOS current directory
+    std::string path_env;               // PATH, with the host's separator
     std::map<uint16_t, DosFile> files;  // handles 5 and up
     uint64_t disk_free = UINT64_MAX;    // bytes that writes may still add (a full disk)
     uint32_t calls = 0;
@@ -34,12 +34,13 @@ struct DosExit {
     int status;
 };
 
-// int 0x21 entry.
+// machine_call_far, for interrupt 0x21.
 void dos_int21(Regs& r);
 
-// Host path of a DOS name (case-insensitive per component, '\\' or '/' separators, relative
-// names from the current directory). When nothing matches, the name as it would be created.
+// The open, create and attribute functions: host path of a DOS name (case-insensitive per
+// component, '\\' or '/' separators, relative names from the current directory). When nothing
+// matches, the name as it would be created.
 std::string dos_host_path(const std::string& dos_name, bool* exists);
 
-// Closes every file still open (machine shutdown).
+// machine_halt: closes every file still open.
 void dos_close_all();

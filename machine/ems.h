@@ -35,8 +35,9 @@ struct EmsManager {
     std::array<uint8_t, EMS_PAGE_SIZE> unmapped{};  // what a frame shows with nothing mapped
 };
 
-// int 0x67 entry.
+// machine_call_far, for interrupt 0x67.
 void ems_int67(Regs& r);
 
-// Host pointer of the byte at linear address `lin` when it falls in a page frame, else null.
+// mem_ptr, for addresses it does not map itself: host pointer of the byte at linear address
+// `lin` when it falls in a page frame, else null.
 uint8_t* ems_frame_ptr(uint32_t lin, uint32_t len);

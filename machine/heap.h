@@ -8,13 +8,14 @@
 struct Heap {
     size_t limit = 400 * 1024;  // bytes the program may hold at once
     size_t used = 0;
-    long fail_after = -1;       // >= 0: that many more allocations succeed, then all fail
+    long fail_after = -1;  // >= 0: that many more allocations succeed, then all fail
     uint32_t allocations = 0, failures = 0;
     std::unordered_map<void*, size_t> blocks;
 };
 
-// Zero-filled block, or null when the heap cannot supply it.
+// The program's mem_alloc: zero-filled block, or null when the heap cannot supply it.
 void* heap_alloc(size_t n);
+// The program's mem_free: the block back to the heap; null does nothing.
 void heap_free(void* p);
-// Releases every block (machine shutdown).
+// machine_halt: releases every block.
 void heap_release_all();

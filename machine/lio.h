@@ -16,14 +16,19 @@ struct Lio {
     // Viewport of service 0xA2, recorded only: drawing is clipped to the screen.
     int16_t view_x1 = 0, view_y1 = 0, view_x2 = 639, view_y2 = 399;
     uint8_t view_area = 0xFF, view_border = 0xFF;
-    uint32_t calls[16] = {};             // per service 0xA0 + k
+    uint32_t calls[16] = {};  // per service 0xA0 + k
 };
 
-// The service of interrupt 0xA0 + k, reached through the ROM entry table at F990:0006.
+// machine_call_far, for a vector that leads into the ROM: the service of interrupt 0xA0 + k,
+// reached through the ROM entry table at F990:0006.
 void lio_service(int k, Regs& r);
 
-// Offset of service k in the ROM, as the entry table at F990:0006 + 4k lists it.
-constexpr uint16_t lio_rom_entry(int k) { return uint16_t(0x0200 + 0x20 * k); }
+// machine_boot (to fill the table) and machine_call_far (to find the service): offset of
+// service k in the ROM, as the entry table at F990:0006 + 4k lists it.
+constexpr uint16_t lio_rom_entry(int k) {
+    return uint16_t(0x0200 + 0x20 * k);
+}
 
-// Number of planes the BIOS draws in: four in the sixteen-colour mode, else three.
+// The drawing services, for every pixel and tile: number of planes the BIOS draws in: four in
+// the sixteen-colour mode, else three.
 int lio_planes();

@@ -32,7 +32,7 @@ struct MachineConfig {
     bool ems = true;
     bool ems_name_ok = true;
     uint8_t ems_status = 0;
-    uint16_t ems_pages = 256;       // free pages
+    uint16_t ems_pages = 256;  // free pages
     uint16_t ems_total_pages = 256;
     // Mappable physical page array (segment, physical page number), in the manager's order.
     std::vector<std::pair<uint16_t, uint16_t>> ems_frames = {
@@ -64,17 +64,21 @@ using ProgramHandler = void (*)();
 struct Machine {
     MachineConfig config;
     std::array<std::array<uint8_t, PLANE_BYTES>, 4> planes{};
-    std::array<uint8_t, 0x100> rom_lio{};          // F990:0000, the graphics BIOS entry table
+    std::array<uint8_t, 0x100> rom_lio{};           // F990:0000, the graphics BIOS entry table
     std::array<uint8_t, 0x20> ems_driver_header{};  // the EMS driver's segment, offset 0
     std::array<FarAddr, 256> vectors{};
-    std::vector<ProgramHandler> program_handlers;   // at PROGRAM_CODE_SEGMENT:4*i
-    struct Mapped { const void* host; uint32_t len; uint16_t seg; };
-    std::vector<Mapped> program_data;              // each at seg:0
+    std::vector<ProgramHandler> program_handlers;  // at PROGRAM_CODE_SEGMENT:4*i
+    struct Mapped {
+        const void* host;
+        uint32_t len;
+        uint16_t seg;
+    };
+    std::vector<Mapped> program_data;  // each at seg:0
     bool interrupts_enabled = true;
-    uint32_t ticks_pending = 0;      // ticks raised while interrupts were disabled
-    uint64_t ticks_delivered = 0;    // ticks that reached vector 0x15
-    uint64_t ticks_chained = 0;      // ticks that reached the machine's own 0x15 service
-    uint64_t clock_ms_last = 0;      // realtime clock bookkeeping
+    uint32_t ticks_pending = 0;    // ticks raised while interrupts were disabled
+    uint64_t ticks_delivered = 0;  // ticks that reached vector 0x15
+    uint64_t ticks_chained = 0;    // ticks that reached the machine's own 0x15 service
+    uint64_t clock_ms_last = 0;    // realtime clock bookkeeping
     std::vector<std::pair<uint16_t, uint8_t>> port_writes;
     std::vector<std::string> trace;  // facility calls, "int 18 ah=12", for tests
     bool trace_on = false;
@@ -89,45 +93,57 @@ struct Machine {
     Heap heap;
 };
 
-// Builds a fresh machine from the configuration and makes it the current one. Fonts must be
-// readable (chargen_open); on failure returns false with the reason and leaves no machine.
+// host_run, before the program starts (and each test): builds a fresh machine from the
+// configuration and makes it the current one. Fonts must be readable (chargen_open); on failure
+// returns false with the reason and leaves no machine.
 bool machine_boot(const MachineConfig& config, std::string* error = nullptr);
-// The current machine (boot first).
+// The devices, the platform wrappers and the front ends, whenever they need state: the
+// current machine (boot first).
 Machine& mach();
+// The font read and the EMS frames, which may be asked before a boot: is there a machine?
 bool machine_booted();
-// Releases the current machine (files closed, heap and EMS freed).
+// host_run when the program has ended, and machine_boot before it builds the next: releases
+// the current machine (files closed, heap and EMS freed).
 void machine_halt();
 
-// Host pointer of `len` bytes at seg:off, null when they do not lie within one mapped area
+// The platform wrappers (planes, ROM table, EMS) and the devices reading their buffers: host
+// pointer of `len` bytes at seg:off, null when they do not lie within one mapped area
 // (planes, EMS page frames, ROM, the EMS driver header, program data).
 uint8_t* mem_ptr(uint16_t seg, uint16_t off, uint32_t len = 1);
 
-// Software interrupt: dispatches through the vector table to a machine service or a program
-// handler. Also delivers due realtime ticks.
+// The platform wrappers, for every service they issue: software interrupt; dispatches through
+// the vector table to a machine service or a program handler. Also delivers due realtime ticks.
 void int86(uint8_t vector, Regs& r);
-// Calls the routine at a far address as an interrupt would (used for chaining).
+// int86, the tick delivery and far_call_interrupt (the caret's chaining): calls the routine
+// at a far address as an interrupt would.
 void machine_call_far(FarAddr target, Regs& r);
 
-// Registers a program handler (an interrupt routine of the program); returns its far address.
+// program_entry: registers a program handler (an interrupt routine of the program); returns its
+// far address.
 FarAddr machine_program_entry(ProgramHandler fn);
-// Maps a block of the program's data into the address space; returns its far address, or
+// data_far_address and the graphics BIOS wrappers (parameter block, tile): maps a block of
+// the program's data into the address space; returns its far address, or
 // 0000:0000 (where nothing is mapped) when the program's data area is full.
 FarAddr machine_map_data(const void* host, uint32_t len);
 
-// Interrupt flag (CLI/STI). Ticks raised while disabled are delivered when enabled again.
+// cpu_cli: interrupt flag cleared (CLI).
 void machine_cli();
+// cpu_sti: interrupt flag set (STI); ticks raised while disabled are delivered now.
 void machine_sti();
 
-// Raises n periodic interrupts of vector 0x15 (the virtual clock of scripted runs).
+// The scripted runner's tick steps, and machine_clock_poll: raises n periodic interrupts of
+// vector 0x15 (the virtual clock of scripted runs).
 void machine_tick(uint32_t n);
-// Realtime runs: raises the ticks due at 120 Hz since the last call.
+// Realtime runs, from int86 and the window front end's input requests: raises the ticks due
+// at 120 Hz since the last call.
 void machine_clock_poll();
 
-// I/O port output, recorded.
+// port_out: I/O port output, recorded.
 void machine_outp(uint16_t port, uint8_t value);
 
 // Called by the devices when the program asks for input.
 void machine_request_input(bool blocking);
 
-// Appends to the facility trace when tracing is on.
+// dos_int21 and the console, for the calls tests follow: appends to the facility trace when
+// tracing is on.
 void machine_trace(const std::string& line);

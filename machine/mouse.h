@@ -13,7 +13,7 @@ constexpr int MOUSE_PTR_W = 16;
 constexpr int MOUSE_PTR_H = 16;
 
 struct MouseButtonLog {
-    uint16_t count = 0;  // presses (or releases) since the last query of this kind
+    uint16_t count = 0;    // presses (or releases) since the last query of this kind
     int16_t x = 0, y = 0;  // position of the last one
 };
 
@@ -39,11 +39,12 @@ struct MouseDriver {
     uint32_t calls = 0;  // services issued, for tests
 };
 
-// int 0x33 entry.
+// machine_call_far, for interrupt 0x33.
 void mouse_int33(Regs& r);
 
-// Host side: the front ends move the pointer (kept within the range) and press buttons.
+// The scripted runner and the window front end: the pointer moved (kept within the range)...
 void mouse_host_move(int x, int y);
+// ... and buttons pressed or released.
 void mouse_host_button(int button, bool down);  // 0 left, 1 right
 
 // Draws or removes the pointer (used by the driver, by the host when the pointer moves).

@@ -12,10 +12,19 @@ struct Regs {
 constexpr uint16_t FLAG_CARRY = 0x0001;
 constexpr uint16_t FLAG_ZERO = 0x0040;
 
-inline uint8_t reg_hi(uint16_t r) { return uint8_t(r >> 8); }
-inline uint8_t reg_lo(uint16_t r) { return uint8_t(r & 0xFF); }
-inline void set_hi(uint16_t& r, uint8_t v) { r = uint16_t((r & 0x00FF) | (v << 8)); }
-inline void set_lo(uint16_t& r, uint8_t v) { r = uint16_t((r & 0xFF00) | v); }
+// The services and the platform wrappers: high and low byte of a register, read and set.
+inline uint8_t reg_hi(uint16_t r) {
+    return uint8_t(r >> 8);
+}
+inline uint8_t reg_lo(uint16_t r) {
+    return uint8_t(r & 0xFF);
+}
+inline void set_hi(uint16_t& r, uint8_t v) {
+    r = uint16_t((r & 0x00FF) | (v << 8));
+}
+inline void set_lo(uint16_t& r, uint8_t v) {
+    r = uint16_t((r & 0xFF00) | v);
+}
 
 // A real-mode far address.
 struct FarAddr {
@@ -24,4 +33,7 @@ struct FarAddr {
     bool operator==(const FarAddr&) const = default;
 };
 
-inline uint32_t far_linear(FarAddr a) { return (uint32_t(a.seg) << 4) + a.off; }
+// Not called by the editor or the devices; tests use it: the linear address of a far address.
+inline uint32_t far_linear(FarAddr a) {
+    return (uint32_t(a.seg) << 4) + a.off;
+}

@@ -2,7 +2,8 @@
 #pragma once
 #include <string>
 
-// Undecodable bytes become U+FFFD.
+// The console, for everything written to standard output: undecodable bytes become U+FFFD.
 std::string sjis_to_utf8(const std::string& sjis);
-// Characters without a Shift-JIS form become '?'. Returns false when any was replaced.
+// The script reader and the window front end, for typed text: characters without a Shift-JIS
+// form become '?'. Returns false when any was replaced.
 bool utf8_to_sjis(const std::string& utf8, std::string& sjis);
