@@ -17,6 +17,26 @@ bool carry(const Regs& r) {
 // The largest transfer one read or write call can carry in CX.
 constexpr size_t DOS_MAX_TRANSFER = 0xFFFF;
 
+// Functions 0x3F and 0x40. Transfers beyond what CX holds are split; a short count ends it.
+long transfer(uint16_t function, int handle, uint8_t* p, size_t n) {
+    long total = 0;
+    do {
+        size_t part = std::min(n, DOS_MAX_TRANSFER);
+        Regs r;
+        r.ax = function;
+        r.bx = uint16_t(handle);
+        r.cx = uint16_t(part);
+        r.ptr = p;
+        int86(DOS_INT, r);
+        if (carry(r)) return -1;
+        total += r.ax;
+        if (r.ax < part) break;
+        p += part;
+        n -= part;
+    } while (n > 0);
+    return total;
+}
+
 }  // namespace
 
 int dos_open(const char* name, int mode) {
@@ -45,44 +65,12 @@ int dos_close(int handle) {
 }
 
 long dos_read(int handle, void* buffer, size_t n) {
-    // Transfers beyond what CX holds are split; a short count ends the read.
-    auto* p = static_cast<uint8_t*>(buffer);
-    long total = 0;
-    do {
-        size_t part = std::min(n, DOS_MAX_TRANSFER);
-        Regs r;
-        r.ax = 0x3F00;
-        r.bx = uint16_t(handle);
-        r.cx = uint16_t(part);
-        r.ptr = p;
-        int86(DOS_INT, r);
-        if (carry(r)) return -1;
-        total += r.ax;
-        if (r.ax < part) break;
-        p += part;
-        n -= part;
-    } while (n > 0);
-    return total;
+    return transfer(0x3F00, handle, static_cast<uint8_t*>(buffer), n);
 }
 
 long dos_write(int handle, const void* buffer, size_t n) {
-    auto* p = static_cast<const uint8_t*>(buffer);
-    long total = 0;
-    do {
-        size_t part = std::min(n, DOS_MAX_TRANSFER);
-        Regs r;
-        r.ax = 0x4000;
-        r.bx = uint16_t(handle);
-        r.cx = uint16_t(part);
-        r.ptr = const_cast<uint8_t*>(p);
-        int86(DOS_INT, r);
-        if (carry(r)) return -1;
-        total += r.ax;
-        if (r.ax < part) break;
-        p += part;
-        n -= part;
-    } while (n > 0);
-    return total;
+    // The buffer is only read by the write.
+    return transfer(0x4000, handle, const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer)), n);
 }
 
 int dos_get_attributes(const char* name, uint16_t* attributes) {
