@@ -160,5 +160,5 @@ const char* options_usage() {
            "exit status: 0 after a run (also when the editor itself refuses to start),\n"
            "2 for a command line or script that cannot be used, 3 when the script ran out\n"
            "while the editor was waiting for input, 4 when the machine cannot start (no\n"
-           "window front end, a font that cannot be read).\n";
+           "display for the window, a font that cannot be read).\n";
 }
