@@ -15,7 +15,7 @@ bool parse_int(const std::string& s, int lo, int hi, int& out) {
 }
 
 // Options that take a value, written "--name VALUE" or "--name=VALUE".
-enum class Value { script, shot, scale, ems_pages, ank_font, kanji_font };
+enum class Value { script, shot, scale, ems_pages, ank_font, kanji_font, font_rom };
 
 struct ValueOption {
     const char* name;
@@ -26,6 +26,7 @@ constexpr ValueOption VALUE_OPTIONS[] = {
     {"--script", Value::script},     {"--shot", Value::shot},
     {"--scale", Value::scale},       {"--ems-pages", Value::ems_pages},
     {"--ank-font", Value::ank_font}, {"--kanji-font", Value::kanji_font},
+    {"--font-rom", Value::font_rom},
 };
 
 // Page counts travel in one 16-bit register.
@@ -38,6 +39,7 @@ bool set_value(Options& o, Value which, const std::string& name, const std::stri
         case Value::shot: o.shot = v; break;
         case Value::ank_font: o.ank_font = v; break;
         case Value::kanji_font: o.kanji_font = v; break;
+        case Value::font_rom: o.font_rom = v; break;
         case Value::scale:
             if (!parse_int(v, 1, 8, o.scale)) {
                 error = name + " wants a whole number from 1 to 8, not '" + v + "'";
@@ -139,6 +141,8 @@ const char* options_usage() {
            "  --ems-pages N       free EMS pages (default 256)\n"
            "  --ank-font FILE     8x16 single-byte font (default: xfonts-shinonome)\n"
            "  --kanji-font FILE   16x16 JIS X 0208 font (default: xfonts-shinonome)\n"
+           "  --font-rom FILE     a character-generator dump, FONT.ROM or FONT.BMP (default:\n"
+           "                      one of those names in DIR, else the fonts above)\n"
            "  --help, --version   this text, the version\n"
            "\n"
            "script: one step per line; blank lines and lines starting with # are skipped.\n"

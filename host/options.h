@@ -12,6 +12,7 @@ struct Options {
     bool no_ems = false;
     int ems_pages = 256;
     std::string ank_font, kanji_font;  // "" for the defaults
+    std::string font_rom;  // a character-generator dump (FONT.ROM or FONT.BMP); "" for none
     bool help = false, version = false;
 };
 
