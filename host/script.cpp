@@ -33,6 +33,22 @@ std::vector<std::string> split_words(const std::string& s) {
     return words;
 }
 
+// A word of the script as the message shows it: control bytes written as \xHH, so that
+// nothing in a hostile script can reach the terminal as a control sequence or cut the line.
+std::string quoted(const std::string& w) {
+    std::string out = "'";
+    for (unsigned char c : w) {
+        if (c < 0x20 || c == 0x7F) {
+            char h[5];
+            std::snprintf(h, sizeof h, "\\x%02X", c);
+            out += h;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "'";
+}
+
 bool parse_number(const std::string& w, long lo, long hi, long& out) {
     long v = 0;
     auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v, 10);
@@ -85,7 +101,7 @@ struct Parser {
     bool coords(const std::vector<std::string>& w, size_t first, size_t n, long* v) {
         for (size_t i = 0; i < n; i++)
             if (!parse_number(w[first + i], COORD_MIN, COORD_MAX, v[i]))
-                return fail("bad coordinate '" + w[first + i] + "'");
+                return fail("bad coordinate " + quoted(w[first + i]));
         return true;
     }
 
@@ -136,18 +152,18 @@ bool Parser::step(const std::string& text, bool& stop) {
     std::vector<std::string> w = split_words(text);
     const std::string& name = w[0];
     auto arity = [&](size_t lo, size_t hi) {
-        if (w.size() - 1 < lo) return fail("'" + name + "' needs more words");
-        if (w.size() - 1 > hi) return fail("too many words for '" + name + "'");
+        if (w.size() - 1 < lo) return fail(quoted(name) + " needs more words");
+        if (w.size() - 1 > hi) return fail("too many words for " + quoted(name));
         return true;
     };
 
     if (name == "key") {
         if (!arity(1, 2)) return false;
         ScriptAction a = make(ActionKind::key);
-        if (!console_key_from_name(w[1], a.key)) return fail("unknown key '" + w[1] + "'");
+        if (!console_key_from_name(w[1], a.key)) return fail("unknown key " + quoted(w[1]));
         long n = 1;
         if (w.size() == 3 && !parse_number(w[2], 0, KEY_REPEAT_MAX, n))
-            return fail("bad repeat count '" + w[2] + "'");
+            return fail("bad repeat count " + quoted(w[2]));
         for (long i = 0; i < n; i++) out.push_back(a);
         return true;
     }
@@ -165,7 +181,7 @@ bool Parser::step(const std::string& text, bool& stop) {
             const std::string& h = w[i];
             auto [p, ec] = std::from_chars(h.data(), h.data() + h.size(), v, 16);
             if (h.size() > 2 || ec != std::errc() || p != h.data() + h.size())
-                return fail("bad byte '" + h + "' (two hexadecimal digits)");
+                return fail("bad byte " + quoted(h) + " (two hexadecimal digits)");
             a.bytes.push_back(char(v));
         }
         out.push_back(a);
@@ -180,7 +196,8 @@ bool Parser::step(const std::string& text, bool& stop) {
     if (name == "press" || name == "release") {
         int b = 0;
         if (!arity(1, 1)) return false;
-        if (!parse_button(w[1], b)) return fail("unknown button '" + w[1] + "' (left or right)");
+        if (!parse_button(w[1], b))
+            return fail("unknown button " + quoted(w[1]) + " (left or right)");
         button(b, name == "press");
         return true;
     }
@@ -188,7 +205,8 @@ bool Parser::step(const std::string& text, bool& stop) {
         int b = 0;
         long v[2];
         if (!arity(1, 3)) return false;
-        if (!parse_button(w[1], b)) return fail("unknown button '" + w[1] + "' (left or right)");
+        if (!parse_button(w[1], b))
+            return fail("unknown button " + quoted(w[1]) + " (left or right)");
         if (w.size() == 3) return fail("'click' needs both X and Y");
         if (w.size() == 4) {
             if (!coords(w, 2, 2, v)) return false;
@@ -207,7 +225,7 @@ bool Parser::step(const std::string& text, bool& stop) {
     if (name == "tick") {
         long n = 0;
         if (!arity(1, 1)) return false;
-        if (!parse_number(w[1], 0, UINT32_MAX, n)) return fail("bad tick count '" + w[1] + "'");
+        if (!parse_number(w[1], 0, UINT32_MAX, n)) return fail("bad tick count " + quoted(w[1]));
         ScriptAction a = make(ActionKind::tick);
         a.ticks = uint32_t(n);
         out.push_back(a);
@@ -226,7 +244,7 @@ bool Parser::step(const std::string& text, bool& stop) {
         stop = true;
         return true;
     }
-    return fail("unknown step '" + name + "'");
+    return fail("unknown step " + quoted(name));
 }
 
 }  // namespace
@@ -243,7 +261,11 @@ bool script_parse(const std::string& text, std::vector<ScriptAction>& actions, s
         while (first < line.size() && is_blank(line[first])) first++;
         if (first == line.size() || line[first] == '#') continue;
         bool stop = false;
-        if (!p.step(line, stop)) {
+        bool ok = p.step(line, stop);
+        if (ok && actions.size() > SCRIPT_ACTIONS_MAX)
+            ok = p.fail("the script comes to more than " + std::to_string(SCRIPT_ACTIONS_MAX) +
+                        " actions");
+        if (!ok) {
             error = p.error;
             actions.clear();
             return false;

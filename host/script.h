@@ -1,6 +1,7 @@
 // The headless runner's input script: parsed once before the editor starts, then handed to
 // the machine one atomic action at a time by the pump (host/pump.h).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ struct ScriptAction {
     uint32_t ticks = 0;
     std::string file;
 };
+
+// What a script may expand to: a few kilobytes of `key NAME 65535` or long drags would
+// otherwise ask for gigabytes before the editor starts.
+constexpr size_t SCRIPT_ACTIONS_MAX = size_t(1) << 20;
 
 // Called by host_run before the machine boots. False with "line N: reason" on the first line
 // that is not a step.

@@ -167,4 +167,40 @@ TEST(Script, ActionsKnowTheirLine) {
     for (size_t i = 1; i < 4; i++) EXPECT_EQ(actions[i].line, 4);
 }
 
+TEST(Script, ControlBytesInAMessageAreShownEscaped) {
+    struct Case {
+        std::string text, shown;
+    };
+    const Case cases[] = {
+        {"key F1\x1B[2J", "'F1\\x1B[2J'"},
+        {std::string("jump\0x", 6), "'jump\\x00x'"},
+        {"move 1\x7F 2", "'1\\x7F'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptAction> actions;
+        std::string error;
+        EXPECT_FALSE(script_parse(c.text, actions, error));
+        EXPECT_NE(error.find(c.shown), std::string::npos) << error;
+        for (unsigned char b : error) EXPECT_TRUE(b >= 0x20 && b != 0x7F) << error;
+    }
+}
+
+TEST(Script, AScriptThatExpandsPastTheLimitIsRefusedAtItsLine) {
+    // Each line well within its own bounds; together they would ask for gigabytes.
+    std::string text = "tick 1\n";
+    const size_t per_line = 65535, lines = SCRIPT_ACTIONS_MAX / per_line + 1;
+    for (size_t i = 0; i < lines; i++) text += "key F1 65535\n";
+    std::vector<ScriptAction> actions;
+    std::string error;
+    EXPECT_FALSE(script_parse(text, actions, error));
+    EXPECT_EQ(error.rfind("line " + std::to_string(lines + 1) + ":", 0), 0u) << error;
+    EXPECT_TRUE(actions.empty());
+
+    // One line fewer fits, and so do long drags up to the limit.
+    text.resize(text.size() - std::string("key F1 65535\n").size());
+    EXPECT_TRUE(script_parse(text, actions, error)) << error;
+    EXPECT_EQ(actions.size(), 1 + (lines - 1) * per_line);
+    EXPECT_TRUE(script_parse("drag -32768 -32768 32767 32767", actions, error)) << error;
+}
+
 }  // namespace
