@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <vector>
 
 #include "machine/machine.h"
@@ -168,8 +169,19 @@ uint16_t host_error(int err) {
     }
 }
 
+// Counts a call of the faulted function; true when this call is the one to go wrong.
+bool fault_now(std::initializer_list<DosFaultKind> kinds) {
+    DosFault& f = dos().fault;
+    if (f.kind == DOS_FAULT_NONE || f.hit) return false;
+    if (std::find(kinds.begin(), kinds.end(), f.kind) == kinds.end()) return false;
+    if (++f.calls != f.nth) return false;
+    f.hit = true;
+    return true;
+}
+
 // 0x3C: create or truncate.
 void create_file(Regs& r) {
+    if (fault_now({DOS_FAULT_CREATE})) return fail(r, DOS_ERR_ACCESS_DENIED);
     bool exists = false;
     std::string path = dos_host_path(name_arg(r), &exists);
     if (!free_handle_left()) return fail(r, DOS_ERR_TOO_MANY_OPEN);
@@ -189,11 +201,13 @@ void create_file(Regs& r) {
     }
     if (fd < 0) return fail(r, host_error(errno));
     r.ax = open_handle(fd, path, 2);
+    file_of(r.ax)->created = true;
     ok(r);
 }
 
 // 0x3D: open an existing file, AL = access mode.
 void open_file(Regs& r) {
+    if (fault_now({DOS_FAULT_OPEN})) return fail(r, DOS_ERR_ACCESS_DENIED);
     int mode = reg_lo(r.ax) & 0x07;
     if (mode > 2) return fail(r, DOS_ERR_INVALID_ACCESS);
     bool exists = false;
@@ -205,8 +219,11 @@ void open_file(Regs& r) {
     if (mode != 0 && read_only(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (mode != 1 && unreadable(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (!free_handle_left()) return fail(r, DOS_ERR_TOO_MANY_OPEN);
-    static constexpr int FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    // A write-only handle still reads on the host where it may, so that a failed write can
+    // put back the bytes it overwrote.
+    static constexpr int FLAGS[] = {O_RDONLY, O_RDWR, O_RDWR};
     int fd = ::open(path.c_str(), FLAGS[mode]);
+    if (fd < 0 && mode == 1) fd = ::open(path.c_str(), O_WRONLY);
     if (fd < 0) return fail(r, host_error(errno));
     r.ax = open_handle(fd, path, mode);
     ok(r);
@@ -237,12 +254,50 @@ void file_attributes(Regs& r) {
     }
 }
 
+// The directory holding a host path.
+std::string parent_of(const std::string& host_path) {
+    size_t slash = host_path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return host_path.substr(0, slash);
+}
+
+// Puts a written file's bytes, and the directory entry of a file made by this handle, on the
+// disk, as DOS writes its buffers out when a file is closed; false when the disk refused.
+bool flush_file(const DosFile& f) {
+    if (!f.written) return true;
+    bool flushed = ::fsync(f.fd) == 0;
+    if (f.created) {
+        int dir = ::open(parent_of(f.host_path).c_str(), O_RDONLY | O_DIRECTORY);
+        flushed = dir >= 0 && ::fsync(dir) == 0 && flushed;
+        if (dir >= 0) ::close(dir);
+    }
+    return flushed;
+}
+
+// 0x3E: close handle BX. A file that cannot be flushed is still closed, and the close fails:
+// only a close that succeeds means the bytes are on the disk.
 void close_file(Regs& r) {
     if (r.bx < FIRST_FILE_HANDLE) return ok(r);  // the standard devices stay
     DosFile* f = file_of(r.bx);
     if (!f) return fail(r, DOS_ERR_INVALID_HANDLE);
-    ::close(f->fd);
+    bool flushed = flush_file(*f);
+    if (f->written && fault_now({DOS_FAULT_CLOSE})) flushed = false;
+    flushed = ::close(f->fd) == 0 && flushed;
     dos().files.erase(r.bx);
+    if (!flushed) return fail(r, DOS_ERR_ACCESS_DENIED);
+    ok(r);
+}
+
+// 0x41: delete the file named at DS:DX. Read-only files and directories are refused.
+void delete_file(Regs& r) {
+    bool exists = false;
+    std::string path = dos_host_path(name_arg(r), &exists);
+    if (!exists) return fail(r, missing_error(path));
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
+    if (S_ISDIR(st.st_mode) || read_only(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
+    if (::unlink(path.c_str()) != 0) return fail(r, host_error(errno));
     ok(r);
 }
 
@@ -289,8 +344,71 @@ void read_file(Regs& r) {
     ok(r);
 }
 
+// How a write to the host ended.
+enum class Stored { all, disk_full, failed };
+
+// Reads back the `n` bytes at `at` (fewer at the end of the file); false when the host cannot.
+bool read_at(int fd, uint64_t at, uint8_t* buf, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t k = ::pread(fd, buf + got, n - got, off_t(at + got));
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return false;
+        if (k == 0) break;
+        got += size_t(k);
+    }
+    return true;
+}
+
+bool write_at(int fd, uint64_t at, const uint8_t* buf, size_t n, int* err) {
+    size_t put = 0;
+    while (put < n) {
+        ssize_t w = ::pwrite(fd, buf + put, n - put, off_t(at + put));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            *err = w < 0 ? errno : ENOSPC;
+            return false;
+        }
+        put += size_t(w);
+    }
+    return true;
+}
+
+bool full_disk_error(int err) {
+    return err == ENOSPC || err == EFBIG || err == EDQUOT;
+}
+
+// Stores the n bytes at `at` of a file of `size` bytes, or nothing: when the host stops short,
+// the bytes it overwrote are put back and the file is cut to its old size, so that a failed
+// write never leaves a file half old and half new.
+Stored store_all_or_nothing(int fd, uint64_t at, uint64_t size, const uint8_t* buf, size_t n) {
+    // Only a write-only host handle (a file without read permission) cannot read them back;
+    // its undo can only cut the file back.
+    std::vector<uint8_t> before(at < size ? size_t(std::min<uint64_t>(n, size - at)) : 0);
+    if (!read_at(fd, at, before.data(), before.size())) {
+        if (errno != EBADF) return Stored::failed;
+        before.clear();
+    }
+    int err = 0;
+    bool whole = false;
+    if (fault_now({DOS_FAULT_WRITE, DOS_FAULT_DISK_FULL})) {
+        const DosFault& f = dos().fault;
+        write_at(fd, at, buf, std::min<size_t>(f.stored, n), &err);
+        err = f.kind == DOS_FAULT_WRITE ? EIO : ENOSPC;
+    } else {
+        whole = write_at(fd, at, buf, n, &err);
+    }
+    if (whole) return Stored::all;
+    int undo_err = 0;
+    bool undone = write_at(fd, at, before.data(), before.size(), &undo_err) &&
+                  (at + n <= size || ::ftruncate(fd, off_t(size)) == 0);
+    if (!undone) return Stored::failed;
+    return full_disk_error(err) ? Stored::disk_full : Stored::failed;
+}
+
 // 0x40: write CX bytes to handle BX. A zero-length write sets the file's size to the current
-// position, as DOS does. Dos::disk_free bounds how far files may grow.
+// position, as DOS does. Dos::disk_free bounds how far files may grow. All the bytes are
+// stored or none: a write that does not fit stores nothing and reports 0 bytes.
 void write_file(Regs& r) {
     const uint8_t* buf = static_cast<const uint8_t*>(r.ptr);
     if (r.cx > 0 && !buf) return fail(r, DOS_ERR_INVALID_ACCESS);
@@ -311,32 +429,32 @@ void write_file(Regs& r) {
     off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
     if (pos < 0 || ::fstat(f->fd, &st) != 0) return fail(r, DOS_ERR_ACCESS_DENIED);
     uint64_t size = uint64_t(st.st_size), at = uint64_t(pos);
+    // Bytes over existing ones always fit; bytes past the end (a gap left by a seek included)
+    // take disk space.
+    uint64_t end = at + r.cx;
+    uint64_t growth = end > size ? end - size : 0;
     if (r.cx == 0) {
-        uint64_t growth = at > size ? at - size : 0;
+        growth = at > size ? at - size : 0;
         if (growth > d.disk_free) return fail(r, DOS_ERR_ACCESS_DENIED);
         if (::ftruncate(f->fd, pos) != 0) return fail(r, DOS_ERR_ACCESS_DENIED);
         d.disk_free -= growth;
+        f->written = true;
         r.ax = 0;
         return ok(r);
     }
-    // Bytes over existing ones always fit; bytes past the end (a gap left by a seek included)
-    // take disk space.
-    uint64_t n = r.cx;
-    uint64_t inside = at < size ? std::min<uint64_t>(n, size - at) : 0;
-    uint64_t gap = at > size ? at - size : 0;
-    uint64_t room = d.disk_free > gap ? d.disk_free - gap : 0;
-    uint64_t allowed = inside + std::min<uint64_t>(n - inside, room);
-    size_t put = 0;
-    while (put < allowed) {
-        ssize_t w = ::write(f->fd, buf + put, size_t(allowed - put));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        put += size_t(w);
+    if (growth > d.disk_free) {
+        r.ax = 0;
+        return ok(r);
     }
-    uint64_t end = at + put;
-    if (end > size) d.disk_free -= std::min(d.disk_free, end - size);
-    if (put == 0 && allowed > 0) return fail(r, DOS_ERR_ACCESS_DENIED);
-    r.ax = uint16_t(put);
+    switch (store_all_or_nothing(f->fd, at, size, buf, r.cx)) {
+        case Stored::all: break;
+        case Stored::disk_full: r.ax = 0; return ok(r);
+        case Stored::failed: return fail(r, DOS_ERR_ACCESS_DENIED);
+    }
+    if (::lseek(f->fd, off_t(end), SEEK_SET) < 0) return fail(r, DOS_ERR_ACCESS_DENIED);
+    d.disk_free -= growth;
+    f->written = true;
+    r.ax = r.cx;
     ok(r);
 }
 
@@ -447,7 +565,10 @@ std::string dos_host_path(const std::string& dos_name, bool* exists) {
 
 void dos_close_all() {
     Dos& d = dos();
-    for (auto& [handle, f] : d.files) ::close(f.fd);
+    for (auto& [handle, f] : d.files) {
+        flush_file(f);
+        ::close(f.fd);
+    }
     d.files.clear();
 }
 
@@ -514,6 +635,7 @@ void dos_int21(Regs& r) {
         case 0x3D: open_file(r); break;
         case 0x3E: close_file(r); break;
         case 0x3F: read_file(r); break;
+        case 0x41: delete_file(r); break;
         case 0x40: write_file(r); break;
         case 0x42: seek_file(r); break;
         case 0x43: file_attributes(r); break;

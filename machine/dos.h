@@ -1,5 +1,10 @@
 // DOS of the stand-in (interrupt 0x21): console functions, files on the host, interrupt
 // vectors, memory and program exit.
+//
+// A write stores all its bytes or none: one that the host stops short (a full disk, the file
+// size limit, an I/O error) is undone before it is reported, so no file is ever left half
+// written. A full disk is reported as DOS reports it, a count short of the request (here 0),
+// an I/O error with the carry flag. Closing a file that was written flushes it to the disk.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -18,7 +23,28 @@ constexpr uint16_t DOS_ERR_INVALID_ACCESS = 12;
 struct DosFile {
     int fd = -1;
     std::string host_path;
-    int mode = 0;  // 0 read, 1 write, 2 read and write
+    int mode = 0;          // 0 read, 1 write, 2 read and write
+    bool written = false;  // a write reached the file: closing flushes it to the disk
+    bool created = false;  // made by function 0x3C: closing also flushes its directory entry
+};
+
+// A disk fault for tests to inject: the n-th call of one file function, counted from when the
+// record is set, goes wrong as a failing disk makes it go wrong.
+enum DosFaultKind : uint8_t {
+    DOS_FAULT_NONE,
+    DOS_FAULT_CREATE,     // 0x3C refuses with access denied; nothing is created
+    DOS_FAULT_OPEN,       // 0x3D refuses with access denied
+    DOS_FAULT_WRITE,      // 0x40: the host stores `stored` bytes, then reports an I/O error
+    DOS_FAULT_DISK_FULL,  // 0x40: the host stores `stored` bytes, then reports the disk full
+    DOS_FAULT_CLOSE,      // 0x3E: flushing the file to the disk fails; the handle is freed
+};
+
+struct DosFault {
+    DosFaultKind kind = DOS_FAULT_NONE;
+    uint32_t nth = 1;     // which call of the function, from 1
+    uint32_t stored = 0;  // the write faults: bytes the host stores before it stops
+    uint32_t calls = 0;   // calls of the function seen so far
+    bool hit = false;     // the fault has happened
 };
 
 struct Dos {
@@ -26,6 +52,7 @@ struct Dos {
     std::string path_env;               // PATH, with the host's separator
     std::map<uint16_t, DosFile> files;  // handles 5 and up
     uint64_t disk_free = UINT64_MAX;    // bytes that writes may still add (a full disk)
+    DosFault fault;                     // none unless a test sets one
     uint32_t calls = 0;
 };
 

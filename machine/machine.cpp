@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -76,6 +77,10 @@ bool machine_boot(const MachineConfig& config, std::string* error) {
     m.dos.current_dir = config.current_dir;
     m.dos.path_env = config.path_env;
     m.dos.disk_free = config.disk_free;
+    m.dos.fault = config.dos_fault;
+    // A file size limit (ulimit -f) then fails the write, which DOS reports as a full disk,
+    // instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     m.heap.limit = config.heap_limit;
     m.con.keydefs = console_default_keydefs();
     m.clock_ms_last = now_ms();

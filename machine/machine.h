@@ -43,6 +43,7 @@ struct MachineConfig {
     std::string current_dir = ".";
     std::string path_env;
     uint64_t disk_free = UINT64_MAX;
+    DosFault dos_fault;  // a disk fault to inject (tests)
     size_t heap_limit = 400 * 1024;
     bool realtime = false;  // the periodic tick from the host's clock (else only machine_tick)
 };

@@ -1,7 +1,8 @@
 // DOS of the stand-in: host files behind handles, names as DOS matches them, read-only files,
-// a full disk, file times, vectors and exit.
+// a full disk, injected disk faults, flushing on close, file times, vectors and exit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,21 +331,23 @@ TEST_F(DosTest, HandlesAndTheirErrors) {
     EXPECT_EQ(fcntl(fd, F_GETFD), -1);
 }
 
-TEST_F(DosTest, FullDiskStoresWhatFits) {
+TEST_F(DosTest, AWriteThatDoesNotFitStoresNothing) {
     cfg.disk_free = 10;
     boot();
     make("OLD.DAT", "0123456789ABCDEF");
     Regs c = create("NEW.DAT");
     ASSERT_FALSE(failed(c));
+    // A full disk is a short count, not an error; here the count is always 0.
     Regs w = write(c.ax, "abcdefghijklmnop");
     EXPECT_FALSE(failed(w));
-    EXPECT_EQ(w.ax, 10);
-    w = write(c.ax, "more");
-    EXPECT_FALSE(failed(w));
-    EXPECT_EQ(w.ax, 0);  // full
+    EXPECT_EQ(w.ax, 0);
+    EXPECT_EQ(seek(c.ax, 1, 0), 0u) << "the position stays";
+    EXPECT_EQ(write(c.ax, "abcdefghij").ax, 10);  // exactly what is left
+    EXPECT_EQ(write(c.ax, "more").ax, 0);
     // Bytes over existing ones need no space, bytes past the end do.
     seek(c.ax, 0, 8);
-    EXPECT_EQ(write(c.ax, "XYZ").ax, 2);
+    EXPECT_EQ(write(c.ax, "XYZ").ax, 0);
+    EXPECT_EQ(write(c.ax, "XY").ax, 2);
     close(c.ax);
     EXPECT_EQ(slurp("NEW.DAT"), "abcdefghXY");
 
@@ -353,6 +356,140 @@ TEST_F(DosTest, FullDiskStoresWhatFits) {
     close(o.ax);
     EXPECT_EQ(slurp("OLD.DAT"), "overwrite9ABCDEF");
     EXPECT_EQ(mach().dos.disk_free, 0u);
+}
+
+// The fault hook: the n-th call of one function goes wrong, the calls before and after it
+// work. A write that the host stops short is undone, whatever it had overwritten.
+TEST_F(DosTest, InjectedFaultsHitTheNthCallAndLeaveNoHalfWrittenFile) {
+    struct Case {
+        const char* what;
+        DosFaultKind kind;
+        uint32_t stored;
+        bool carry;        // reported as an error (else a full disk: 0 bytes)
+        uint32_t faulted;  // the write that goes wrong, 1 or 2
+    };
+    const Case cases[] = {
+        {"I/O error, nothing stored", DOS_FAULT_WRITE, 0, true, 1},
+        {"I/O error after part", DOS_FAULT_WRITE, 5, true, 2},
+        {"disk full after part", DOS_FAULT_DISK_FULL, 5, false, 2},
+        {"disk full after all bytes", DOS_FAULT_DISK_FULL, 100, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make("F.DAT", "0123456789");
+        Regs o = open("F.DAT", 2);
+        ASSERT_FALSE(failed(o));
+        mach().dos.fault = DosFault{c.kind, c.faulted, c.stored};
+        // The first write goes over existing bytes and past the end; the second only past it.
+        Regs w1 = write(o.ax, "abcdefghijkl");
+        Regs w2 = write(o.ax, "MNOPQRST");
+        const Regs& bad = c.faulted == 1 ? w1 : w2;
+        const Regs& good = c.faulted == 1 ? w2 : w1;
+        EXPECT_EQ(failed(bad), c.carry);
+        if (c.carry)
+            EXPECT_EQ(bad.ax, DOS_ERR_ACCESS_DENIED);
+        else
+            EXPECT_EQ(bad.ax, 0);
+        EXPECT_FALSE(failed(good));
+        EXPECT_GT(good.ax, 0);
+        EXPECT_TRUE(mach().dos.fault.hit);
+        // A third write works again: the fault happens once.
+        EXPECT_EQ(write(o.ax, "!").ax, 1);
+        close(o.ax);
+        // After a failed first write the position is where it was: the second starts at 0.
+        EXPECT_EQ(slurp("F.DAT"), c.faulted == 1 ? "MNOPQRST!9" : "abcdefghijkl!");
+    }
+
+    // Create and open refuse their n-th call; nothing is made.
+    mach().dos.fault = DosFault{DOS_FAULT_CREATE, 2};
+    Regs first = create("ONE.DAT");
+    ASSERT_FALSE(failed(first));
+    close(first.ax);
+    Regs second = create("TWO.DAT");
+    EXPECT_TRUE(failed(second));
+    EXPECT_EQ(second.ax, DOS_ERR_ACCESS_DENIED);
+    EXPECT_FALSE(fs::exists(dir / "TWO.DAT"));
+    mach().dos.fault = DosFault{DOS_FAULT_OPEN, 1};
+    EXPECT_TRUE(failed(open("ONE.DAT", 0)));
+    Regs again = open("ONE.DAT", 0);
+    EXPECT_FALSE(failed(again));
+    close(again.ax);
+    EXPECT_EQ(mach().dos.fault.calls, 1u) << "counting stops once the fault has happened";
+
+    // The config's fault is armed from the boot.
+    cfg.dos_fault = DosFault{DOS_FAULT_OPEN, 1};
+    boot();
+    EXPECT_TRUE(failed(open("ONE.DAT", 0)));
+}
+
+// A real file size limit: the host stores what fits, then refuses; the stand-in takes that
+// back and reports a full disk (the limit's signal is ignored, so the process lives on).
+TEST_F(DosTest, TheHostsFileSizeLimitIsAFullDiskWithNothingStored) {
+    make("F.DAT", "wxyz");
+    Regs o = open("F.DAT", 2);
+    ASSERT_FALSE(failed(o));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    Regs w = write(o.ax, "abcdefghijkl");
+    Regs fits = write(o.ax, "AB");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(failed(w));
+    EXPECT_EQ(w.ax, 0);
+    EXPECT_EQ(fits.ax, 2);
+    close(o.ax);
+    EXPECT_EQ(slurp("F.DAT"), "AByz");
+}
+
+TEST_F(DosTest, ClosingAWrittenFileFlushesItAndReportsAFailedFlush) {
+    make("F.DAT", "data");
+    // Only closes of written files count: the flush is what fails.
+    mach().dos.fault = DosFault{DOS_FAULT_CLOSE, 1};
+    Regs ro = open("F.DAT", 0);
+    EXPECT_FALSE(failed(call(0x3E00, ro.ax)));
+    Regs c = create("NEW.DAT");
+    ASSERT_FALSE(failed(c));
+    EXPECT_EQ(write(c.ax, "bytes").ax, 5);
+    const int fd = mach().dos.files.at(c.ax).fd;
+    Regs r = call(0x3E00, c.ax);
+    EXPECT_TRUE(failed(r));
+    EXPECT_EQ(r.ax, DOS_ERR_ACCESS_DENIED);
+    // The handle is gone all the same.
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+    EXPECT_TRUE(mach().dos.files.empty());
+    EXPECT_TRUE(failed(call(0x3E00, c.ax)));
+    // A close that succeeds has the file's bytes.
+    Regs o = open("NEW.DAT", 2);
+    EXPECT_EQ(write(o.ax, "B").ax, 1);
+    EXPECT_FALSE(failed(call(0x3E00, o.ax)));
+    EXPECT_EQ(slurp("NEW.DAT"), "Bytes");
+}
+
+TEST_F(DosTest, DeleteRemovesFilesButNotReadOnlyOnesOrDirectories) {
+    make("Gone.Dat", "x");
+    make("KEEP.DAT", "x", fs::perms(0444));
+    fs::create_directory(dir / "SUB.DIR");
+    struct Case {
+        const char* name;
+        uint16_t error;  // 0: deleted
+    };
+    const Case cases[] = {{"GONE.DAT", 0},
+                          {"GONE.DAT", DOS_ERR_FILE_NOT_FOUND},
+                          {"NOWHERE/GONE.DAT", DOS_ERR_PATH_NOT_FOUND},
+                          {"keep.dat", DOS_ERR_ACCESS_DENIED},
+                          {"SUB.DIR", DOS_ERR_ACCESS_DENIED}};
+    for (const Case& c : cases) {
+        Regs r = call(0x4100, 0, 0, 0, const_cast<char*>(c.name));
+        EXPECT_EQ(failed(r), c.error != 0) << c.name;
+        if (c.error) {
+            EXPECT_EQ(r.ax, c.error) << c.name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "Gone.Dat"));
+    EXPECT_TRUE(fs::exists(dir / "KEEP.DAT"));
+    EXPECT_TRUE(fs::is_directory(dir / "SUB.DIR"));
 }
 
 // DOS date and time as the documentation packs them.
