@@ -64,6 +64,14 @@ int dos_close(int handle) {
     return carry(r) ? -1 : 0;
 }
 
+int dos_delete(const char* name) {
+    Regs r;
+    r.ax = 0x4100;  // delete file
+    r.ptr = const_cast<char*>(name);
+    int86(DOS_INT, r);
+    return carry(r) ? -1 : 0;
+}
+
 long dos_read(int handle, void* buffer, size_t n) {
     return transfer(0x3F00, handle, static_cast<uint8_t*>(buffer), n);
 }

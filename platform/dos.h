@@ -16,8 +16,12 @@ constexpr int DOS_READ_WRITE = 2;
 int dos_open(const char* name, int mode);
 // save_write: creates or truncates a file as an ordinary file (function 0x3C); handle, or -1.
 int dos_create(const char* name);
-// Every opener, when done with its file (function 0x3E).
+// Every opener, when done with its file (function 0x3E); -1 when the file could not be
+// flushed to the disk (it is closed all the same).
 int dos_close(int handle);
+// save_write, for a backup it made but could not write whole: deletes a file (function
+// 0x41); 0, or -1.
+int dos_delete(const char* name);
 // font_load, slot_labels_build, save_read: bytes read, -1 on failure (function 0x3F).
 long dos_read(int handle, void* buffer, size_t n);
 // save_write and con_write_line: bytes written, -1 on failure (function 0x40).
