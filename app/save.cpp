@@ -185,21 +185,25 @@ int16_t save_read(int16_t slot, SaveImage* loaded_out, SaveImage* edit_out) {
 
 int16_t save_write(const char* save_name, const char* backup_name, const SaveImage* loaded_in,
                    const SaveImage* edit_in) {
-    // An existing backup is opened without truncation (its bytes beyond the image stay);
-    // only a missing one is created.
-    int h = dos_open(backup_name, DOS_WRITE);
-    if (h < 0) h = dos_create(backup_name);
+    // An existing backup is opened without truncation (its bytes beyond the image stay); only
+    // a missing one is created, so a backup that cannot be opened is never cut short instead.
+    uint16_t attributes = 0;
+    const bool backup_existed = dos_get_attributes(backup_name, &attributes) == 0;
+    int h = backup_existed ? dos_open(backup_name, DOS_WRITE) : dos_create(backup_name);
     if (h < 0) {
         msg_box(MSG_CANNOT_CREATE);
         return -1;
     }
-    // A write that stores only part of the image (a full disk) is a failure, not a success.
-    if (dos_write(h, loaded_in->bytes.data(), SAVE_SIZE) != SAVE_SIZE) {
-        dos_close(h);
+    // A write that stores only part of the image (a full disk) is a failure, and so is a close
+    // that cannot flush the file to the disk. The DOS stores a write whole or not at all, so a
+    // failed write leaves a file as it was; a backup made here and not written is removed.
+    bool written = dos_write(h, loaded_in->bytes.data(), SAVE_SIZE) == SAVE_SIZE;
+    written = dos_close(h) == 0 && written;
+    if (!written) {
+        if (!backup_existed) dos_delete(backup_name);
         msg_box(MSG_WRITE_FAILED);
         return -1;
     }
-    dos_close(h);
 
     // The save file by the name given, not searched: one found only on PATH fails here.
     h = dos_open(save_name, DOS_READ_WRITE);
@@ -207,12 +211,12 @@ int16_t save_write(const char* save_name, const char* backup_name, const SaveIma
         msg_box(MSG_NOT_FOUND_WRITE);
         return -1;
     }
-    if (dos_write(h, edit_in->bytes.data(), SAVE_SIZE) != SAVE_SIZE) {
-        dos_close(h);
+    written = dos_write(h, edit_in->bytes.data(), SAVE_SIZE) == SAVE_SIZE;
+    written = dos_close(h) == 0 && written;
+    if (!written) {
         msg_box(MSG_WRITE_FAILED);
         return -1;
     }
-    dos_close(h);
     return 0;
 }
 

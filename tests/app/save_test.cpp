@@ -213,8 +213,8 @@ TEST_F(SaveTest, WriteFailuresFollowTheTable) {
     const Case cases[] = {
         {"backup read-only", true, true, true, UINT64_MAX, CANNOT_CREATE, old_backup},
         {"backup write stores nothing", true, false, false, 0, WRITE_FAILED, Bytes{}},
-        {"backup write stores part", true, false, false, 1000, WRITE_FAILED,
-         Bytes(backup_written.begin(), backup_written.begin() + 1000)},
+        // A write stores all or nothing, and a backup made for nothing is removed again.
+        {"backup write stores part", true, false, false, 1000, WRITE_FAILED, Bytes{}},
         {"save file missing", false, false, false, UINT64_MAX, NOT_FOUND_WRITE, backup_written},
         {"save write stores part", true, true, false, 500, WRITE_FAILED, backup_written},
     };
@@ -238,19 +238,14 @@ TEST_F(SaveTest, WriteFailuresFollowTheTable) {
         EXPECT_EQ(shown, message_picture(c.message));
 
         if (c.backup_after.empty())
-            EXPECT_TRUE(!exists("SAVE3.old") || read_file("SAVE3.old").empty());
+            EXPECT_FALSE(exists("SAVE3.old"));
         else
             EXPECT_EQ(read_file("SAVE3.old"), c.backup_after);
-        if (c.save_present) {
-            // A failed save write leaves the file's own first bytes, never a success.
-            const Bytes now = read_file("SAVE3.ZRS");
-            if (c.message == CANNOT_CREATE || c.backup_after.size() < SAVE_SIZE)
-                EXPECT_EQ(now, short_save);
-            else
-                EXPECT_NE(now, image_bytes(edited));
-        } else {
+        // A failed save leaves the save file exactly as it was, never half written.
+        if (c.save_present)
+            EXPECT_EQ(read_file("SAVE3.ZRS"), short_save);
+        else
             EXPECT_FALSE(exists("SAVE3.ZRS"));
-        }
     }
 }
 
