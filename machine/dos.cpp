@@ -110,11 +110,19 @@ std::vector<std::string> split_name(const std::string& name) {
     return parts;
 }
 
-// The zero-terminated name a call hands over, bounded by the DOS path length.
-std::string name_arg(const Regs& r) {
-    if (!r.ptr) return {};
+// The longest name a call may hand over, as the DOS path length.
+constexpr size_t NAME_MAX_LENGTH = 128;
+
+// The zero-terminated name a call hands over; false when it is longer than a DOS name may
+// be. Such a name is refused, never cut short: its first part could name another file.
+bool name_arg(const Regs& r, std::string& name) {
+    name.clear();
+    if (!r.ptr) return true;
     const char* p = static_cast<const char*>(r.ptr);
-    return std::string(p, strnlen(p, 128));
+    const size_t n = strnlen(p, NAME_MAX_LENGTH + 1);
+    if (n > NAME_MAX_LENGTH) return false;
+    name.assign(p, n);
+    return true;
 }
 
 // Error for a name that resolved to nothing: the file is missing, or a directory on the way.
@@ -182,8 +190,10 @@ bool fault_now(std::initializer_list<DosFaultKind> kinds) {
 // 0x3C: create or truncate.
 void create_file(Regs& r) {
     if (fault_now({DOS_FAULT_CREATE})) return fail(r, DOS_ERR_ACCESS_DENIED);
+    std::string name;
+    if (!name_arg(r, name)) return fail(r, DOS_ERR_PATH_NOT_FOUND);
     bool exists = false;
-    std::string path = dos_host_path(name_arg(r), &exists);
+    std::string path = dos_host_path(name, &exists);
     if (!free_handle_left()) return fail(r, DOS_ERR_TOO_MANY_OPEN);
     int fd = -1;
     if (exists) {
@@ -210,8 +220,10 @@ void open_file(Regs& r) {
     if (fault_now({DOS_FAULT_OPEN})) return fail(r, DOS_ERR_ACCESS_DENIED);
     int mode = reg_lo(r.ax) & 0x07;
     if (mode > 2) return fail(r, DOS_ERR_INVALID_ACCESS);
+    std::string name;
+    if (!name_arg(r, name)) return fail(r, DOS_ERR_PATH_NOT_FOUND);
     bool exists = false;
-    std::string path = dos_host_path(name_arg(r), &exists);
+    std::string path = dos_host_path(name, &exists);
     if (!exists) return fail(r, missing_error(path));
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
@@ -233,8 +245,10 @@ void open_file(Regs& r) {
 // (only the read-only bit is kept on the host).
 void file_attributes(Regs& r) {
     constexpr uint16_t ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20;
+    std::string name;
+    if (!name_arg(r, name)) return fail(r, DOS_ERR_PATH_NOT_FOUND);
     bool exists = false;
-    std::string path = dos_host_path(name_arg(r), &exists);
+    std::string path = dos_host_path(name, &exists);
     if (!exists) return fail(r, missing_error(path));
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
@@ -291,8 +305,10 @@ void close_file(Regs& r) {
 
 // 0x41: delete the file named at DS:DX. Read-only files and directories are refused.
 void delete_file(Regs& r) {
+    std::string name;
+    if (!name_arg(r, name)) return fail(r, DOS_ERR_PATH_NOT_FOUND);
     bool exists = false;
-    std::string path = dos_host_path(name_arg(r), &exists);
+    std::string path = dos_host_path(name, &exists);
     if (!exists) return fail(r, missing_error(path));
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));

@@ -142,6 +142,28 @@ TEST_F(DosTest, MissingFilesAndDirectories) {
     EXPECT_EQ(r.ax, DOS_ERR_PATH_NOT_FOUND);
 }
 
+// A name longer than DOS takes is refused by every function, even when its first 128
+// characters name a file that exists: cutting it would reach the wrong file.
+TEST_F(DosTest, NamesLongerThanDosTakesAreRefusedNotCut) {
+    const std::string prefix = (dir / "").string();
+    const std::string file(128 - prefix.size(), 'A');
+    make(file, "keep");
+    const std::string longer = file + "/SAVE0.ZRS";
+    ASSERT_EQ(prefix.size() + file.size(), 128u);
+    std::string full = prefix + longer;
+    for (uint16_t ax : {0x3D00, 0x3D02, 0x3C00, 0x4100, 0x4300}) {
+        Regs r = call(ax, 0, 0, 0, full.data());
+        EXPECT_TRUE(failed(r)) << std::hex << ax;
+        EXPECT_EQ(r.ax, DOS_ERR_PATH_NOT_FOUND) << std::hex << ax;
+    }
+    EXPECT_EQ(slurp(file), "keep");
+    // Exactly 128 characters still name the file.
+    std::string exact = prefix + file;
+    Regs o = call(0x3D00, 0, 0, 0, exact.data());
+    ASSERT_FALSE(failed(o));
+    close(o.ax);
+}
+
 TEST_F(DosTest, CreateWriteSeekRead) {
     // A new file takes the name as given, as an ordinary file.
     Regs c = create("NewFile.Dat");
