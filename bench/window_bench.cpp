@@ -1,9 +1,13 @@
 // Cost of the window manager's screen work: opening and closing a window (save-under and
 // restore), raising a covered window (one exchange), moving a window, and the desktop fill.
+// The *Area benchmarks take each operation over window sizes from a small box to nearly the
+// whole screen; the fitted slope (time per byte of window storage, all planes) shows the cost
+// follows the window's area, not the screen's.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "machine/machine.h"
 #include "platform/ems.h"
@@ -85,6 +89,90 @@ void BM_DesktopFill(benchmark::State& state) {
     end();
 }
 BENCHMARK(BM_DesktopFill);
+
+// Window sizes in 8 x 16 cells, shadow included: a message box up to most of the screen, each
+// small enough that a second one shifted by a quarter of it still lies on the screen.
+constexpr int16_t AREA_SIZES[][2] = {{10, 2}, {20, 5}, {30, 8}, {40, 11}, {56, 16}};
+
+void area_args(benchmark::internal::Benchmark* b) {
+    for (int i = 0; i < int(std::size(AREA_SIZES)); i++) b->Arg(i);
+    b->Complexity(benchmark::oN);
+}
+
+// Bytes of screen a window covers, over four planes: the unit of the slope, also shown per
+// size as the time per byte.
+int64_t area_bytes(benchmark::State& state, const Window* w) {
+    const int64_t n = int64_t(w->cols) * w->height * 4;
+    state.SetComplexityN(n);
+    state.counters["bytes"] = double(n);
+    state.counters["per_byte"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    return n;
+}
+
+void BM_SaveUnderArea(benchmark::State& state) {
+    if (!boot(state, false)) return;
+    const auto* sz = AREA_SIZES[state.range(0)];
+    Window* w = win_alloc(0, 16, sz[0], sz[1], 8, 16, 0, 8, 0);
+    for (auto _ : state) {
+        win_save_under(w);
+        benchmark::ClobberMemory();
+    }
+    area_bytes(state, w);
+    win_free(w);
+    end();
+}
+BENCHMARK(BM_SaveUnderArea)->Apply(area_args);
+
+void BM_RestoreArea(benchmark::State& state) {
+    if (!boot(state, false)) return;
+    const auto* sz = AREA_SIZES[state.range(0)];
+    Window* w = win_alloc(0, 16, sz[0], sz[1], 8, 16, 0, 8, 0);
+    win_save_under(w);
+    for (auto _ : state) {
+        win_restore(w);
+        benchmark::ClobberMemory();
+    }
+    area_bytes(state, w);
+    win_free(w);
+    end();
+}
+BENCHMARK(BM_RestoreArea)->Apply(area_args);
+
+// Two windows of the size, the second shifted by a quarter of it, raised in turn: each raise
+// exchanges the overlap.
+void BM_ExchangeArea(benchmark::State& state) {
+    if (!boot(state, false)) return;
+    const auto* sz = AREA_SIZES[state.range(0)];
+    Window* a = win_open(0, 16, sz[0], sz[1], 8, 16, 0, 1);
+    Window* b =
+        win_open(int16_t(sz[0] * 2 & ~7), int16_t(16 + sz[1] * 4), sz[0], sz[1], 8, 16, 0, 1);
+    bool which = false;
+    for (auto _ : state) {
+        win_raise(which ? b : a);
+        which = !which;
+    }
+    area_bytes(state, a);
+    end();
+}
+BENCHMARK(BM_ExchangeArea)->Apply(area_args);
+
+// The window moved back and forth by one drag step's worth (8 pixels each way) over a desktop
+// window.
+void BM_MoveArea(benchmark::State& state) {
+    if (!boot(state, false)) return;
+    const auto* sz = AREA_SIZES[state.range(0)];
+    win_open(0, 0, 79, 24, 8, 16, 0, 0);
+    Window* w = win_open(0, 16, sz[0], sz[1], 8, 16, 0, 1);
+    int16_t step = 8;
+    for (auto _ : state) {
+        win_move(w, int16_t(w->x + step), int16_t(w->y + step));
+        step = int16_t(-step);
+    }
+    area_bytes(state, w);
+    end();
+}
+BENCHMARK(BM_MoveArea)->Apply(area_args);
 
 }  // namespace
 
