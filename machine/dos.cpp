@@ -376,18 +376,19 @@ bool read_at(int fd, uint64_t at, uint8_t* buf, size_t n) {
     return true;
 }
 
-bool write_at(int fd, uint64_t at, const uint8_t* buf, size_t n, int* err) {
+// Writes n bytes at `at`; the count the host stored, with its error when that is short.
+size_t write_at(int fd, uint64_t at, const uint8_t* buf, size_t n, int* err) {
     size_t put = 0;
     while (put < n) {
         ssize_t w = ::pwrite(fd, buf + put, n - put, off_t(at + put));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
             *err = w < 0 ? errno : ENOSPC;
-            return false;
+            break;
         }
         put += size_t(w);
     }
-    return true;
+    return put;
 }
 
 bool full_disk_error(int err) {
@@ -396,7 +397,8 @@ bool full_disk_error(int err) {
 
 // Stores the n bytes at `at` of a file of `size` bytes, or nothing: when the host stops short,
 // the bytes it overwrote are put back and the file is cut to its old size, so that a failed
-// write never leaves a file half old and half new.
+// write never leaves a file half old and half new. Only the bytes it did store are put back,
+// so that a limit the write ran into does not stop the undo as well.
 Stored store_all_or_nothing(int fd, uint64_t at, uint64_t size, const uint8_t* buf, size_t n) {
     // Only a write-only host handle (a file without read permission) cannot read them back;
     // its undo can only cut the file back.
@@ -406,17 +408,18 @@ Stored store_all_or_nothing(int fd, uint64_t at, uint64_t size, const uint8_t* b
         before.clear();
     }
     int err = 0;
-    bool whole = false;
+    size_t put = 0;
     if (fault_now({DOS_FAULT_WRITE, DOS_FAULT_DISK_FULL})) {
         const DosFault& f = dos().fault;
-        write_at(fd, at, buf, std::min<size_t>(f.stored, n), &err);
+        put = write_at(fd, at, buf, std::min<size_t>(f.stored, n), &err);
         err = f.kind == DOS_FAULT_WRITE ? EIO : ENOSPC;
     } else {
-        whole = write_at(fd, at, buf, n, &err);
+        put = write_at(fd, at, buf, n, &err);
+        if (put == n) return Stored::all;
     }
-    if (whole) return Stored::all;
+    const size_t restore = std::min(put, before.size());
     int undo_err = 0;
-    bool undone = write_at(fd, at, before.data(), before.size(), &undo_err) &&
+    bool undone = write_at(fd, at, before.data(), restore, &undo_err) == restore &&
                   (at + n <= size || ::ftruncate(fd, off_t(size)) == 0);
     if (!undone) return Stored::failed;
     return full_disk_error(err) ? Stored::disk_full : Stored::failed;

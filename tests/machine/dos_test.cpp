@@ -448,6 +448,7 @@ TEST_F(DosTest, InjectedFaultsHitTheNthCallAndLeaveNoHalfWrittenFile) {
 // back and reports a full disk (the limit's signal is ignored, so the process lives on).
 TEST_F(DosTest, TheHostsFileSizeLimitIsAFullDiskWithNothingStored) {
     make("F.DAT", "wxyz");
+    make("LONG.DAT", "0123456789ABCDEF");
     Regs o = open("F.DAT", 2);
     ASSERT_FALSE(failed(o));
     rlimit saved{};
@@ -457,12 +458,19 @@ TEST_F(DosTest, TheHostsFileSizeLimitIsAFullDiskWithNothingStored) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
     Regs w = write(o.ax, "abcdefghijkl");
     Regs fits = write(o.ax, "AB");
+    // The limit holds for bytes past it even inside a file already longer than it.
+    Regs l = open("LONG.DAT", 2);
+    Regs over = write(l.ax, "abcdefghijkl");
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(failed(w));
     EXPECT_EQ(w.ax, 0);
     EXPECT_EQ(fits.ax, 2);
+    EXPECT_FALSE(failed(over));
+    EXPECT_EQ(over.ax, 0);
     close(o.ax);
+    close(l.ax);
     EXPECT_EQ(slurp("F.DAT"), "AByz");
+    EXPECT_EQ(slurp("LONG.DAT"), "0123456789ABCDEF");
 }
 
 TEST_F(DosTest, ClosingAWrittenFileFlushesItAndReportsAFailedFlush) {
