@@ -6,15 +6,34 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/entry.h"
 #include "host/png.h"
 #include "host/pump.h"
 #include "host/script.h"
 #include "host/window.h"
+#include "machine/fontrom.h"
 #include "machine/machine.h"
 
 namespace {
+
+// The dump named by --font-rom, else the first FONT.ROM or FONT.BMP in the game directory that
+// can be used. A dump that cannot is reported in one line and the run goes on with the fonts.
+std::shared_ptr<const FontRom> font_rom_for(const Options& o) {
+    std::vector<std::string> candidates;
+    if (!o.font_rom.empty())
+        candidates.push_back(o.font_rom);
+    else
+        candidates = fontrom_find(o.dir.empty() ? "." : o.dir);
+    for (const std::string& path : candidates) {
+        auto rom = std::make_shared<FontRom>();
+        std::string error;
+        if (fontrom_load(path, *rom, error)) return rom;
+        std::fprintf(stderr, "zrsedit: %s; using the default fonts\n", error.c_str());
+    }
+    return nullptr;
+}
 
 MachineConfig machine_config(const Options& o) {
     MachineConfig c;
@@ -26,6 +45,7 @@ MachineConfig machine_config(const Options& o) {
     c.ems_pages = uint16_t(o.ems_pages);
     if (!o.ank_font.empty()) c.ank_font = o.ank_font;
     if (!o.kanji_font.empty()) c.kanji_font = o.kanji_font;
+    c.font_rom = font_rom_for(o);
     // Scripted runs keep virtual time in either front end; only an interactive window has a
     // real clock.
     c.realtime = !o.headless && o.script.empty();

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "machine/crtbios.h"
 #include "machine/dos.h"
 #include "machine/ems.h"
+#include "machine/fontrom.h"
 #include "machine/heap.h"
 #include "machine/lio.h"
 #include "machine/mouse.h"
@@ -40,6 +42,8 @@ struct MachineConfig {
     uint8_t lio_fail_status = 0;  // non-zero: a failing graphics BIOS
     std::string ank_font = CHARGEN_DEFAULT_ANK;
     std::string kanji_font = CHARGEN_DEFAULT_KANJI;
+    // A character-generator dump that serves the codes it holds in place of the fonts above.
+    std::shared_ptr<const FontRom> font_rom;
     std::string current_dir = ".";
     std::string path_env;
     uint64_t disk_free = UINT64_MAX;
