@@ -78,6 +78,40 @@ void pixel_set(int x, int y, uint8_t colour) {
     }
 }
 
+// Pixels x1..x2 of line y, clipped, in the planes the BIOS draws: plane p takes the bits of
+// pattern[p] (0xFF or 0x00 for a solid colour, a tile row's byte for a tile), the same pixels
+// pixel_set would give, a byte at a time.
+void span_set(int y, int x1, int x2, const uint8_t* pattern) {
+    if (y < 0 || y >= SCREEN_H) return;
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, SCREEN_W - 1);
+    if (x1 > x2) return;
+    Machine& m = mach();
+    const int n = lio_planes();
+    const int b1 = x1 / 8, b2 = x2 / 8;
+    const uint8_t first = uint8_t(0xFF >> (x1 % 8)), last = uint8_t(0xFF << (7 - x2 % 8));
+    for (int p = 0; p < n; p++) {
+        uint8_t* line = m.planes[size_t(p)].data() + y * 80;
+        const uint8_t v = pattern[p];
+        auto put = [&](int bc, uint8_t mask) {
+            line[bc] = uint8_t((line[bc] & ~mask) | (v & mask));
+        };
+        if (b1 == b2) {
+            put(b1, uint8_t(first & last));
+            continue;
+        }
+        put(b1, first);
+        for (int bc = b1 + 1; bc < b2; bc++) line[bc] = v;
+        put(b2, last);
+    }
+}
+
+void span_solid(int y, int x1, int x2, uint8_t colour) {
+    uint8_t pattern[4];
+    for (int p = 0; p < 4; p++) pattern[p] = (colour >> p & 1) ? 0xFF : 0x00;
+    span_set(y, x1, x2, pattern);
+}
+
 // A tile as the block addresses it; rows of lio_planes() bytes, laid in screen coordinates.
 struct Tile {
     const uint8_t* bytes = nullptr;
@@ -127,22 +161,12 @@ void draw_line(int x1, int y1, int x2, int y2, uint8_t colour) {
     }
 }
 
+// x1 <= x2 and y1 <= y2.
 void draw_outline(int x1, int y1, int x2, int y2, uint8_t colour) {
-    draw_line(x1, y1, x2, y1, colour);
-    draw_line(x1, y2, x2, y2, colour);
+    span_solid(y1, x1, x2, colour);
+    span_solid(y2, x1, x2, colour);
     draw_line(x1, y1, x1, y2, colour);
     draw_line(x2, y1, x2, y2, colour);
-}
-
-// Rectangle x1..x2 x y1..y2 (ordered), clipped to the screen; each pixel through `put`.
-template <typename Put>
-void for_each_in_rect(int x1, int y1, int x2, int y2, Put put) {
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, SCREEN_W - 1);
-    y2 = std::min(y2, SCREEN_H - 1);
-    for (int y = y1; y <= y2; y++)
-        for (int x = x1; x <= x2; x++) put(x, y);
 }
 
 // 0xA7: line (kind 0), box outline (1), filled box (2).
@@ -165,13 +189,16 @@ void lio_line_service(const uint8_t* b) {
         // The tile covers the whole box, outline included: the title band's lines all
         // alternate, as they do on the machine.
         Tile t = tile_at(byte_at(b, 13), word_at(b, 14), word_at(b, 16));
-        for_each_in_rect(x1, y1, x2, y2, [&](int x, int y) { pixel_tile(x, y, t); });
+        if (!t.bytes) return;
+        const int n = lio_planes();
+        for (int y = std::max(y1, 0); y <= std::min(y2, SCREEN_H - 1); y++)
+            span_set(y, x1, x2, t.bytes + (y % t.rows) * n);
         return;
     }
     uint8_t inside = fill == 1 ? byte_at(b, 11) : colour;
     draw_outline(x1, y1, x2, y2, colour);
-    for_each_in_rect(x1 + 1, y1 + 1, x2 - 1, y2 - 1,
-                     [&](int x, int y) { pixel_set(x, y, inside); });
+    for (int y = std::max(y1 + 1, 0); y <= std::min(y2 - 1, SCREEN_H - 1); y++)
+        span_solid(y, x1 + 1, x2 - 1, inside);
 }
 
 // The region of (x, y) bounded by pixels of `border`, four neighbours, found on the picture
