@@ -5,7 +5,7 @@
 //   - a 10,000-step scripted session without saves through the real binary, in steps per
 //     second, and its peak resident memory; the same session in-process for comparison.
 //
-//   session_bench [--sessions N] [--startups N]
+//   session_bench [--sessions N] [--startups N] [--only interactions|startup|session]
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -111,15 +111,16 @@ std::vector<Step> interaction_session() {
     s.push_back({"", "move " + keypad_digit(1)});
     s.push_back({"keypad pick: the catalogue and its keypad", "key RETURN"});
     s.push_back({"closing the keypad and the catalogue it covers", "key ESC"});
-    // The weapons window by its title band, eight pixels a step.
-    s.push_back({"", "move 200 56"});
+    s.push_back({"f10: the save question", "key F10"});
+    s.push_back({"no save: the file list again", "type n"});
+    // The file list by its title band (a press over no item drags the window), eight pixels
+    // a step.
+    s.push_back({"", "move 300 88"});
     s.push_back({"pressing on a title: the drag outline", "press left"});
     for (int i = 1; i <= 8; i++)
         s.push_back(
-            {DRAG, "move " + std::to_string(200 + 8 * i) + " " + std::to_string(56 + 8 * i)});
+            {DRAG, "move " + std::to_string(300 + 8 * i) + " " + std::to_string(88 + 8 * i)});
     s.push_back({"dropping: the window moved by exchange", "release left"});
-    s.push_back({"f10: the save question", "key F10"});
-    s.push_back({"no save: the file list again", "type n"});
     s.push_back({"f10 in the list: the quit question", "key F10"});
     s.push_back({"", "type y"});
     return s;
@@ -415,8 +416,10 @@ bool report_long_session(const std::string& dir) {
 
 int main(int argc, char** argv) {
     int sessions = 200, startups = 50;
+    std::string only;  // one part alone, for profiling: interactions, startup or session
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
+        if (a == "--only") only = argv[i + 1];
         if (a == "--sessions") sessions = std::max(1, std::atoi(argv[i + 1]));
         if (a == "--startups") startups = std::max(1, std::atoi(argv[i + 1]));
     }
@@ -425,9 +428,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "session_bench: no game directory\n");
         return 1;
     }
-    bool ran = report_interactions(dir, sessions);
-    ran = report_startup(dir, startups) && ran;
-    ran = report_long_session(dir) && ran;
+    bool ran = true;
+    if (only.empty() || only == "interactions") ran = report_interactions(dir, sessions) && ran;
+    if (only.empty() || only == "startup") ran = report_startup(dir, startups) && ran;
+    if (only.empty() || only == "session") ran = report_long_session(dir) && ran;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     // The figures are the output; the status only says whether every run went through as
