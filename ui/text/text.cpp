@@ -53,10 +53,19 @@ uint8_t* plane_byte(uint8_t* p, long at) {
 
 void draw_opaque(long offset, const uint8_t* bitmap, int16_t w, int16_t h) {
     int n = w / 8;
+    // Most glyphs lie wholly within plane memory: those are written without a check per byte.
+    const bool inside =
+        n > 0 && h > 0 && offset >= 0 && offset + LINE_BYTES * (h - 1) + (n - 1) < long(PLANE_SIZE);
     for (int k = 0; k < plane_count(); k++) {
         uint8_t* p = plane(k);
         uint8_t f = (fg_now >> k) & 1 ? 0xFF : 0x00;
         uint8_t b = (bg_now >> k) & 1 ? 0xFF : 0x00;
+        if (inside && p) {
+            uint8_t* row = p + offset;
+            for (int r = 0; r < h; r++, row += LINE_BYTES)
+                for (int j = 0; j < n; j++) row[j] = colour_byte(f, b, bitmap[r * n + j]);
+            continue;
+        }
         for (int r = 0; r < h; r++) {
             for (int j = 0; j < n; j++) {
                 if (uint8_t* d = plane_byte(p, offset + LINE_BYTES * r + j))
