@@ -172,7 +172,7 @@ std::shared_ptr<const FontTable> load_table(FT_Library lib, const std::string& p
     if (!read_font_file(path, bytes, error)) return nullptr;
     FT_Face raw = nullptr;
     if (!lib || FT_New_Memory_Face(lib, bytes.data(), FT_Long(bytes.size()), 0, &raw) != 0) {
-        error = "font " + path + " is not a font file that can be read";
+        error = "font " + path + " cannot be read as a font (not a font file, or damaged)";
         return nullptr;
     }
     std::unique_ptr<FT_FaceRec_, FaceCloser> face(raw);

@@ -1,10 +1,15 @@
 // Character generator and CRT BIOS of the stand-in: glyphs from the bitmap fonts, blanks for
 // codes no font holds, the user-definable area, and the font read's record layout.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "machine/machine.h"
 
@@ -161,6 +166,147 @@ TEST(ChargenOpen, MissingFontFailsNamingThePackage) {
     EXPECT_TRUE(chargen_open(CHARGEN_DEFAULT_ANK, CHARGEN_DEFAULT_KANJI, error)) << error;
     CgPattern a = chargen_read(0x8041);
     EXPECT_TRUE(std::any_of(a.begin() + 2, a.end(), [](uint8_t b) { return b != 0; }));
+}
+
+// A temporary directory for font files written by a test.
+class FontFiles : public ::testing::Test {
+   protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/zrs-chargen-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        machine_halt();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::string p = dir + "/" + name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+};
+
+// One glyph of a BDF font: its box (width, height, offsets from the origin, y upwards) and
+// its rows, top first, dots in the low `w` bits with the leftmost the highest.
+struct BdfGlyph {
+    int code, w, h, xoff, yoff;
+    std::vector<uint32_t> rows;
+};
+
+constexpr int BDF_ASCENT = 14;
+
+std::string bdf_font(const char* registry, int cell_w, const std::vector<BdfGlyph>& glyphs) {
+    std::string f = "STARTFONT 2.1\nFONT -zrs-test-medium-r-normal--16-150-75-75-c-" +
+                    std::to_string(cell_w * 10) + "-" + registry + "-0\nSIZE 16 75 75\n" +
+                    "FONTBOUNDINGBOX " + std::to_string(cell_w) + " 16 0 -2\nSTARTPROPERTIES 4\n" +
+                    "FONT_ASCENT " + std::to_string(BDF_ASCENT) + "\nFONT_DESCENT 2\n" +
+                    "CHARSET_REGISTRY \"" + registry + "\"\nCHARSET_ENCODING \"0\"\n" +
+                    "ENDPROPERTIES\nCHARS " + std::to_string(glyphs.size()) + "\n";
+    for (const BdfGlyph& g : glyphs) {
+        f += "STARTCHAR g" + std::to_string(g.code) + "\nENCODING " + std::to_string(g.code) +
+             "\nSWIDTH 1000 0\nDWIDTH " + std::to_string(cell_w) + " 0\nBBX " +
+             std::to_string(g.w) + " " + std::to_string(g.h) + " " + std::to_string(g.xoff) + " " +
+             std::to_string(g.yoff) + "\nBITMAP\n";
+        const int bytes = (g.w + 7) / 8;
+        for (uint32_t row : g.rows) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%0*X\n", 2 * bytes, unsigned(row << (8 * bytes - g.w)));
+            f += hex;
+        }
+        f += "ENDCHAR\n";
+    }
+    return f + "ENDFONT\n";
+}
+
+// The cell the character generator should make of a glyph: each dot at column xoff + c and
+// row ascent - (yoff + h) + r, dots outside the cell dropped.
+CgPattern placed(const BdfGlyph& g, int cell_w) {
+    CgPattern p{};
+    p[0] = 2;
+    p[1] = uint8_t(cell_w / 8);
+    for (int r = 0; r < g.h; r++)
+        for (int c = 0; c < g.w; c++) {
+            if (!(g.rows[size_t(r)] >> (g.w - 1 - c) & 1)) continue;
+            int x = g.xoff + c, y = BDF_ASCENT - (g.yoff + g.h) + r;
+            if (x >= 0 && x < cell_w && y >= 0 && y < 16)
+                p[size_t(2 + y * (cell_w / 8) + x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+    return p;
+}
+
+TEST_F(FontFiles, GlyphsArePlacedByTheirBoxesAndClippedToTheCell) {
+    const std::vector<BdfGlyph> ank = {
+        {0x41, 8, 16, 0, -2, {0x81, 0x42, 0x24, 0x18, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3C, 0x99}},
+        {0x42, 3, 2, -1, 5, {0b101, 0b111}},   // reaches left of the cell
+        {0x43, 4, 1, 6, 0, {0b1011}},          // reaches right of the cell
+        {0x44, 10, 2, 0, 13, {0x3FF, 0x201}},  // wider than the cell, its top row above it
+        {0x45, 8, 1, 0, -3, {0xFF}},           // wholly below the cell
+        {0x46, 1, 1, 7, 0, {1}},
+    };
+    const std::vector<BdfGlyph> kanji = {
+        {0x3021,
+         16,
+         16,
+         0,
+         -2,
+         {0x8001, 0x4002, 0x2004, 0x1008, 0x0810, 0x0420, 0x0240, 0x0180, 0xFFFF, 0, 0, 0, 0, 0, 0,
+          0xAAAA}},
+        {0x3022, 13, 3, 3, 0, {0x1FFF, 0x1001, 0x0F0F}},  // shifted across the byte boundary
+        {0x3023, 5, 1, -2, 4, {0b11011}},
+    };
+    MachineConfig c;
+    c.ank_font = write("ank.bdf", bdf_font("JISX0201.1976", 8, ank));
+    c.kanji_font = write("kanji.bdf", bdf_font("JISX0208.1983", 16, kanji));
+    std::string error;
+    ASSERT_TRUE(machine_boot(c, &error)) << error;
+    for (const BdfGlyph& g : ank)
+        EXPECT_EQ(chargen_read(uint16_t(0x8000 + g.code)), placed(g, 8)) << std::hex << g.code;
+    for (const BdfGlyph& g : kanji)
+        EXPECT_EQ(chargen_read(uint16_t(g.code)), placed(g, 16)) << std::hex << g.code;
+    EXPECT_EQ(chargen_read(0x8047), placed({0x47, 1, 1, 0, 0, {0}}, 8)) << "not in the font";
+}
+
+TEST_F(FontFiles, DamagedOrWrongFontsAreRefusedInOneLine) {
+    std::ifstream in(CHARGEN_DEFAULT_KANJI, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 1000u);
+    std::string flipped = good;
+    flipped[flipped.size() / 2] ^= 0x55;
+    std::string garbage(3000, 0);
+    uint32_t seed = 7;
+    for (char& ch : garbage) ch = char((seed = seed * 1103515245u + 12345u) >> 16);
+    std::filesystem::create_directory(dir + "/folder.pcf.gz");
+    struct Case {
+        const char* what;
+        bool ank;  // given as the single-byte font, else as the kanji font
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing", true, dir + "/none.pcf.gz", "cannot open"},
+        {"a directory", false, dir + "/folder.pcf.gz", "cannot open"},
+        {"empty", true, write("empty.pcf.gz", ""), "cannot be read as a font"},
+        {"garbage", false, write("garbage.pcf.gz", garbage), "cannot be read as a font"},
+        {"cut to half", false, write("half.pcf.gz", good.substr(0, good.size() / 2)), "damaged"},
+        {"last byte missing", false, write("cut.pcf.gz", good.substr(0, good.size() - 1)),
+         "damaged"},
+        {"a byte changed", false, write("flip.pcf.gz", flipped), "damaged"},
+        {"kanji font for single bytes", true, CHARGEN_DEFAULT_KANJI, "no single-byte"},
+        {"single-byte font for kanji", false, CHARGEN_DEFAULT_ANK, "no JIS X 0208"},
+    };
+    for (const Case& k : cases) {
+        MachineConfig c;
+        (k.ank ? c.ank_font : c.kanji_font) = k.path;
+        std::string error;
+        EXPECT_FALSE(machine_boot(c, &error)) << k.what;
+        EXPECT_FALSE(machine_booted()) << k.what;
+        EXPECT_NE(error.find(k.says), std::string::npos) << k.what << ": " << error;
+        EXPECT_NE(error.find(k.path), std::string::npos) << k.what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << k.what;
+    }
 }
 
 }  // namespace
