@@ -1,9 +1,12 @@
 # Two commands for a fresh Debian machine: `make run [DIR=path] [ARGS=...]` and `make test`.
+# `make bench` builds a release configuration of its own and prints every speed figure.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test clean
+BENCH_BUILD ?= build-bench
+
+.PHONY: deps build run test bench clean
 
 deps:
 	@tools/install-deps.sh
@@ -17,6 +20,12 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRS_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves convert_bench \
+		window_bench chargen_bench session_bench
+	@bench/run.sh $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -270,8 +270,9 @@ struct ChildRun {
 };
 
 // Runs the editor headless on `dir` with the script file; its exit status, time and peak
-// resident memory.
-ChildRun run_binary(const std::string& dir, const std::string& script) {
+// resident memory. With `no_path` the editor runs without PATH, so it looks for a missing save
+// file only in its own directory.
+ChildRun run_binary(const std::string& dir, const std::string& script, bool no_path = false) {
     ChildRun r;
     std::fflush(stdout);  // else the child's exit writes the buffered report again
     const double t0 = wall_ms();
@@ -279,6 +280,7 @@ ChildRun run_binary(const std::string& dir, const std::string& script) {
     if (pid == 0) {
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
+        if (no_path) unsetenv("PATH");
         execl(ZRS_BINARY, ZRS_BINARY, "--headless", "--script", script.c_str(), dir.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
@@ -374,6 +376,7 @@ bool report_long_session(const std::string& dir) {
     if (!write_text(script, text)) return false;
 
     const ChildRun r = run_binary(dir, script);
+    const ChildRun bare = run_binary(dir, script, true);
     // In-process, the same script through the headless runner's own pump.
     ScriptPump pump;
     std::string error;
@@ -395,7 +398,7 @@ bool report_long_session(const std::string& dir) {
         machine_halt();
     }
     std::remove(script.c_str());
-    if (r.status != 0 || !in_ok) {
+    if (r.status != 0 || bare.status != 0 || !in_ok) {
         std::fprintf(stderr, "session_bench: the long session ended with %d (in-process %s)\n",
                      r.status, in_ok ? "ok" : "failed");
         return false;
@@ -406,7 +409,12 @@ bool report_long_session(const std::string& dir) {
     std::printf("  %.1f ms wall (%.1f ms CPU): %.0f steps/s   bound >= %.0f  %s\n", r.wall_ms,
                 r.cpu_ms, rate, STEPS_PER_SECOND_BOUND,
                 rate >= STEPS_PER_SECOND_BOUND ? "ok" : "UNDER");
-    std::printf("  in-process, same script: %.1f ms: %.0f steps/s\n", in_ms, steps / (in_ms / 1e3));
+    std::printf(
+        "  without PATH (a missing save looked for in the game directory only): "
+        "%.1f ms wall: %.0f steps/s\n",
+        bare.wall_ms, steps / (bare.wall_ms / 1e3));
+    std::printf("  in-process, without PATH: %.1f ms: %.0f steps/s\n", in_ms,
+                steps / (in_ms / 1e3));
     std::printf("Peak resident memory of that run: %.1f MB   bound %.0f MB  %s\n", mb,
                 PEAK_RSS_BOUND_MB, mb < PEAK_RSS_BOUND_MB ? "ok" : "OVER");
     return true;
