@@ -112,6 +112,22 @@ void span_solid(int y, int x1, int x2, uint8_t colour) {
     span_set(y, x1, x2, pattern);
 }
 
+// Pixels y1..y2 (y1 <= y2) of column x, clipped: what pixel_set gives for each.
+void column_solid(int x, int y1, int y2, uint8_t colour) {
+    if (x < 0 || x >= SCREEN_W) return;
+    y1 = std::max(y1, 0);
+    y2 = std::min(y2, SCREEN_H - 1);
+    Machine& m = mach();
+    const int n = lio_planes();
+    const uint8_t mask = uint8_t(0x80 >> (x % 8));
+    for (int p = 0; p < n; p++) {
+        uint8_t* b = m.planes[size_t(p)].data() + x / 8;
+        const bool set = colour >> p & 1;
+        for (int y = y1; y <= y2; y++)
+            b[y * 80] = set ? uint8_t(b[y * 80] | mask) : uint8_t(b[y * 80] & ~mask);
+    }
+}
+
 // A tile as the block addresses it; rows of lio_planes() bytes, laid in screen coordinates.
 struct Tile {
     const uint8_t* bytes = nullptr;
@@ -165,8 +181,8 @@ void draw_line(int x1, int y1, int x2, int y2, uint8_t colour) {
 void draw_outline(int x1, int y1, int x2, int y2, uint8_t colour) {
     span_solid(y1, x1, x2, colour);
     span_solid(y2, x1, x2, colour);
-    draw_line(x1, y1, x1, y2, colour);
-    draw_line(x2, y1, x2, y2, colour);
+    column_solid(x1, y1, y2, colour);
+    column_solid(x2, y1, y2, colour);
 }
 
 // 0xA7: line (kind 0), box outline (1), filled box (2).
