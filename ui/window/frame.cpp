@@ -202,17 +202,23 @@ void pattern_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t tile_w
     both[1] = uint8_t(lm[1] & rm[1]);
     static constexpr uint8_t FULL[2] = {0xFF, 0xFF};
     const int first = x1 / 16, last = x2 / 16;
+    uint8_t* planes[4] = {};
+    for (int p = 0; p < pc; ++p) planes[p] = plane(p);
     for (int l = y1; l <= y2; ++l) {
         const uint8_t* tline = tile + (l % tile_h) * pc * 2;
         for (int p = 0; p < pc; ++p) {
-            uint8_t* row = plane(p) + l * LINE_BYTES;
+            uint8_t* row = planes[p] + l * LINE_BYTES;
             const uint8_t* tw = tline + 2 * p;
             if (first == last) {
                 put_word(row + 2 * first, tw, both);
                 continue;
             }
             put_word(row + 2 * first, tw, x1 % 16 ? lm : FULL);
-            for (int i = first + 1; i < last; ++i) put_word(row + 2 * i, tw, FULL);
+            // Whole words between take the tile word as it is.
+            for (int i = first + 1; i < last; ++i) {
+                row[2 * i] = tw[0];
+                row[2 * i + 1] = tw[1];
+            }
             put_word(row + 2 * last, tw, x2 % 16 != 15 ? rm : FULL);
         }
     }
