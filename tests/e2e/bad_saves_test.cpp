@@ -18,7 +18,8 @@
 
 namespace {
 
-// "ファイルが見つかりません " / "読み込みに失敗しました" / "ファイルが見つかりません"
+// "ファイルが見つかりません " / "読み込みに失敗しました" / "ファイルが見つかりません" /
+// "ファイルが作成できません"
 const char* const NOT_FOUND_READ =
     "\x83t\x83@\x83"
     "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1 ";
@@ -27,6 +28,9 @@ const char* const READ_FAILED =
 const char* const NOT_FOUND_WRITE =
     "\x83t\x83@\x83"
     "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+const char* const CANNOT_CREATE =
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 constexpr std::time_t SAVED_AT = 1767618420;  // every save's modification time
 constexpr int SUPPLIES = 710;                 // f7 sets the four supply levels to 80
 
@@ -111,7 +115,9 @@ std::vector<Band> differing_bands(const Shot& a, const Shot& b) {
 }
 
 enum class Label { good, not_found, stopped };  // as a whole file; "??"; this and later empty
-enum class Open { edits, read_failed, not_found, save_not_found };
+// What opening slot 3 gives: the editor (and with Y a save), a message, or the editor and
+// with Y a message from the save.
+enum class Open { edits, read_failed, not_found, save_not_found, backup_refused };
 
 struct Shape {
     const char* what;
@@ -234,7 +240,7 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
     ASSERT_NE(good.pixels, missing3.pixels);
 
     std::map<const char*, BoxPicture> boxes;
-    for (const char* m : {NOT_FOUND_READ, READ_FAILED, NOT_FOUND_WRITE})
+    for (const char* m : {NOT_FOUND_READ, READ_FAILED, NOT_FOUND_WRITE, CANNOT_CREATE})
         boxes[m] = message_box_as_drawn(m, work);
 
     auto sized = [](size_t n) {
@@ -271,6 +277,20 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
         {"no read permission", with_mode(0200), Label::stopped, Open::not_found},
         {"no permission at all", with_mode(0000), Label::stopped, Open::not_found},
         {"no write permission", with_mode(0444), Label::good, Open::not_found},
+        // The backup cannot be opened: nothing is written, not even the save file.
+        {"a read-only backup",
+         [](BadSavesE2E& t) {
+             t.put("game/SAVE2.ZRS", slot_three());
+             t.put("game/SAVE2.old", Bytes(100, 5));
+             chmod(t.path("SAVE2.old").c_str(), 0444);
+         },
+         Label::good, Open::backup_refused},
+        {"a directory of the backup's name",
+         [](BadSavesE2E& t) {
+             t.put("game/SAVE2.ZRS", slot_three());
+             std::filesystem::create_directory(t.path("SAVE2.old"));
+         },
+         Label::good, Open::backup_refused},
         {"lower-case name", named("save2.zrs"), Label::good, Open::edits, "game/save2.zrs"},
         {"mixed-case name", named("Save2.Zrs"), Label::good, Open::edits, "game/Save2.Zrs"},
         {"only on PATH", on_path([](const BadSavesE2E&) { return ""; }), Label::good,
@@ -297,7 +317,9 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
     for (const Shape& c : shapes) {
         SCOPED_TRACE(c.what);
         for (bool answer_yes : {false, true}) {
-            if (answer_yes && c.open != Open::edits && c.open != Open::save_not_found) continue;
+            const bool editor_opens = c.open == Open::edits || c.open == Open::save_not_found ||
+                                      c.open == Open::backup_refused;
+            if (answer_yes && !editor_opens) continue;
             clear_game();
             path_env.clear();
             write_list(false);
@@ -307,10 +329,10 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
 
             // List, slot 3, f7 over the supplies, Escape and the answer; or the message.
             std::string script = shot_step("list.png") + "key DOWN 3\nkey RETURN\n";
-            if (c.open == Open::edits || c.open == Open::save_not_found)
+            if (editor_opens)
                 script += std::string("key F7\nkey ESC\ntype ") + (answer_yes ? "Y" : "N") + "\n";
             const bool message = c.open == Open::read_failed || c.open == Open::not_found ||
-                                 (c.open == Open::save_not_found && answer_yes);
+                                 (answer_yes && c.open != Open::edits);
             if (message) script += shot_step("message.png") + "key RETURN\n";
             script += "key F10\ntype y\n";
             ASSERT_EQ(run_with(script), 0) << output("err.txt");
@@ -334,14 +356,15 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
                     break;
             }
             if (message) {
-                const char* text = c.open == Open::read_failed ? READ_FAILED
-                                   : c.open == Open::not_found ? NOT_FOUND_READ
-                                                               : NOT_FOUND_WRITE;
+                const char* text = c.open == Open::read_failed      ? READ_FAILED
+                                   : c.open == Open::not_found      ? NOT_FOUND_READ
+                                   : c.open == Open::backup_refused ? CANNOT_CREATE
+                                                                    : NOT_FOUND_WRITE;
                 EXPECT_TRUE(shows(shot("message.png"), boxes[text]));
             }
 
             auto after = everything();
-            if (!answer_yes) {
+            if (!answer_yes || c.open == Open::backup_refused) {
                 EXPECT_EQ(after, before);
                 continue;
             }
@@ -363,7 +386,7 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
             EXPECT_EQ(after, before) << "nothing else changed or appeared";
         }
     }
-    EXPECT_EQ(tried, 33);
+    EXPECT_EQ(tried, 37);
 }
 
 // A real limit on file sizes (a full disk for the stand-in): the backup cannot be written,
