@@ -25,7 +25,7 @@ echo "   BigO: the fitted slope in ns per byte)"
 
 echo
 echo "== Window manager, the editor's own windows"
-"$build/window_bench" --benchmark_filter='^BM_(OpenClose|RaiseCovered|Move|DesktopFill)/?' \
+"$build/window_bench" --benchmark_filter='^BM_(OpenClose|RaiseCovered|Move|DesktopFill)(/|$)' \
   2>/dev/null | grep -E "^BM_"
 
 echo
