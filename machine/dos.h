@@ -36,7 +36,7 @@ enum DosFaultKind : uint8_t {
     DOS_FAULT_OPEN,       // 0x3D refuses with access denied
     DOS_FAULT_WRITE,      // 0x40: the host stores `stored` bytes, then reports an I/O error
     DOS_FAULT_DISK_FULL,  // 0x40: the host stores `stored` bytes, then reports the disk full
-    DOS_FAULT_CLOSE,      // 0x3E: flushing the file to the disk fails; the handle is freed
+    DOS_FAULT_CLOSE,      // 0x3E of a written file: flushing it fails; the handle is freed
 };
 
 struct DosFault {
