@@ -199,7 +199,7 @@ void create_file(Regs& r) {
     if (exists) {
         struct stat st;
         if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
-        if (S_ISDIR(st.st_mode) || read_only(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
+        if (!S_ISREG(st.st_mode) || read_only(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
         fd = ::open(path.c_str(), O_RDWR | O_TRUNC);
     } else {
         uint16_t err = missing_error(path);
@@ -227,7 +227,9 @@ void open_file(Regs& r) {
     if (!exists) return fail(r, missing_error(path));
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
-    if (S_ISDIR(st.st_mode)) return fail(r, DOS_ERR_ACCESS_DENIED);
+    // DOS knows files and directories only; a directory, and anything else the host has (a
+    // named pipe, whose opening would wait for a writer, a device), is no file to open.
+    if (!S_ISREG(st.st_mode)) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (mode != 0 && read_only(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (mode != 1 && unreadable(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (!free_handle_left()) return fail(r, DOS_ERR_TOO_MANY_OPEN);

@@ -274,6 +274,10 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
         {"a directory",
          [](BadSavesE2E& t) { std::filesystem::create_directory(t.path("SAVE2.ZRS")); },
          Label::not_found, Open::not_found},
+        // Found, as DOS finds no directory there, but no file to open.
+        {"a named pipe",
+         [](BadSavesE2E& t) { ASSERT_EQ(mkfifo(t.path("SAVE2.ZRS").c_str(), 0644), 0); },
+         Label::stopped, Open::not_found},
         {"no read permission", with_mode(0200), Label::stopped, Open::not_found},
         {"no permission at all", with_mode(0000), Label::stopped, Open::not_found},
         {"no write permission", with_mode(0444), Label::good, Open::not_found},
@@ -386,7 +390,7 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
             EXPECT_EQ(after, before) << "nothing else changed or appeared";
         }
     }
-    EXPECT_EQ(tried, 37);
+    EXPECT_EQ(tried, 38);
 }
 
 // A real limit on file sizes (a full disk for the stand-in): the backup cannot be written,

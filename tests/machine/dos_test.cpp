@@ -308,6 +308,24 @@ TEST_F(DosTest, AttributesTellFilesDirectoriesAndTheReadOnlyBit) {
     close(r.ax);
 }
 
+// Only plain files open or are made afresh: a directory is refused at once, and so is a named
+// pipe (opening it on the host would wait for a writer for ever) or a device.
+TEST_F(DosTest, OnlyPlainFilesOpen) {
+    fs::create_directory(dir / "SAVE2.ZRS");
+    ASSERT_EQ(mkfifo((dir / "SAVE3.ZRS").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", dir / "SAVE4.ZRS");
+    for (const char* name : {"save2.zrs", "SAVE3.ZRS", "SAVE4.ZRS"}) {
+        for (uint16_t ax : {0x3D00, 0x3D01, 0x3D02, 0x3C00}) {
+            Regs r = call(ax, 0, 0, 0, const_cast<char*>(name));
+            EXPECT_TRUE(failed(r)) << name << " " << std::hex << ax;
+            EXPECT_EQ(r.ax, DOS_ERR_ACCESS_DENIED) << name << " " << std::hex << ax;
+        }
+    }
+    EXPECT_TRUE(mach().dos.files.empty());
+    EXPECT_TRUE(fs::is_directory(dir / "SAVE2.ZRS"));
+    EXPECT_TRUE(fs::is_fifo(dir / "SAVE3.ZRS"));
+}
+
 TEST_F(DosTest, HandlesAndTheirErrors) {
     make("A.DAT", "a");
     make("B.DAT", "b");
