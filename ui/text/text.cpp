@@ -14,6 +14,7 @@ constexpr int16_t START_FG = 7;
 constexpr int16_t START_BG = 0;
 constexpr long LINE_BYTES = 80;
 constexpr size_t PRINTF_BUFFER = 86;
+constexpr uint16_t ANK_CODES = 256;  // codes glyph_fetch takes from the ANK table, 8x16
 
 Window* current_window = nullptr;
 int16_t fg_now = START_FG;
@@ -51,19 +52,55 @@ uint8_t* plane_byte(uint8_t* p, long at) {
     return p + at;
 }
 
+// The planes' addresses, taken once for a whole string instead of once per glyph (they
+// cannot change while a string is drawn).
+struct PlaneSet {
+    uint8_t* p[4] = {};
+    int count = 0;
+    void fetch() {
+        count = plane_count();
+        for (int k = 0; k < count && k < 4; k++) p[k] = plane(k);
+    }
+};
+const PlaneSet* string_planes = nullptr;
+
+struct StringPlanes {
+    PlaneSet set;
+    const PlaneSet* before;
+    StringPlanes() : before(string_planes) {
+        set.fetch();
+        string_planes = &set;
+    }
+    ~StringPlanes() { string_planes = before; }
+    StringPlanes(const StringPlanes&) = delete;
+    StringPlanes& operator=(const StringPlanes&) = delete;
+};
+
 void draw_opaque(long offset, const uint8_t* bitmap, int16_t w, int16_t h) {
+    PlaneSet own;
+    const PlaneSet* planes = string_planes;
+    if (!planes) {
+        own.fetch();
+        planes = &own;
+    }
     int n = w / 8;
     // Most glyphs lie wholly within plane memory: those are written without a check per byte.
     const bool inside =
         n > 0 && h > 0 && offset >= 0 && offset + LINE_BYTES * (h - 1) + (n - 1) < long(PLANE_SIZE);
-    for (int k = 0; k < plane_count(); k++) {
-        uint8_t* p = plane(k);
+    for (int k = 0; k < planes->count; k++) {
+        uint8_t* p = k < 4 ? planes->p[k] : nullptr;
         uint8_t f = (fg_now >> k) & 1 ? 0xFF : 0x00;
         uint8_t b = (bg_now >> k) & 1 ? 0xFF : 0x00;
         if (inside && p) {
+            // colour_byte(f, b, v) is b ^ (v & (f ^ b)).
+            const uint8_t x = uint8_t(f ^ b);
             uint8_t* row = p + offset;
+            if (n == 1) {
+                for (int r = 0; r < h; r++) row[r * LINE_BYTES] = uint8_t(b ^ (bitmap[r] & x));
+                continue;
+            }
             for (int r = 0; r < h; r++, row += LINE_BYTES)
-                for (int j = 0; j < n; j++) row[j] = colour_byte(f, b, bitmap[r * n + j]);
+                for (int j = 0; j < n; j++) row[j] = uint8_t(b ^ (bitmap[r * n + j] & x));
             continue;
         }
         for (int r = 0; r < h; r++) {
@@ -103,6 +140,11 @@ void draw_italic(long offset, const uint8_t* bitmap, int16_t w, int16_t h) {
 }
 
 void draw_glyph_at(long offset, uint16_t code, uint16_t attr) {
+    // A plain single-byte glyph is drawn straight from the ANK table.
+    if (attr == 0 && code < ANK_CODES) {
+        draw_opaque(offset, ank_glyph(code), 8, 16);
+        return;
+    }
     uint8_t work[GLYPH_WORK_BYTES] = {};
     int16_t w = 0, h = 0;
     glyph_fetch(code, work, w, h);
@@ -174,6 +216,7 @@ void txt_put_char(Window* w, uint8_t byte) {
 }
 
 void txt_put_str(Window* w, const char* text) {
+    StringPlanes planes;
     for (const char* p = text; *p; p++) txt_put_char(w, uint8_t(*p));
 }
 
@@ -201,11 +244,13 @@ void txt_printf_at(Window* w, int16_t column, int16_t row, const char* format, .
 void txt_put_n(Window* w, int16_t column, int16_t row, const char* text, int16_t n) {
     txt_locate(w, column, row);
     int count = whole_characters(text, n > 0 ? n : 0);
+    StringPlanes planes;
     for (int i = 0; i < count; i++) txt_put_char(w, uint8_t(text[i]));
 }
 
 void txt_blank_at(Window* w, int16_t column, int16_t row, int16_t count) {
     txt_locate(w, column, row);
+    StringPlanes planes;
     for (int i = 0; i < count; i++) txt_put_char(w, ' ');
 }
 
