@@ -242,18 +242,20 @@ TEST_F(FontsE2E, AnkFontFileOfEachSizeOrKind) {
     struct Case {
         const char* what;
         bool directory;
+        bool unreadable;  // no read permission
         Bytes file;
         bool like_rom;     // the same screens as with no file
         Bytes equivalent;  // else: the same screens as with this 4096-byte file
     };
     const Case cases[] = {
         // A short file fills the glyphs it holds; the rest stay blank, the ROM unasked.
-        {"0 bytes", false, {}, false, Bytes(4096, 0)},
-        {"1 byte", false, {0xFF}, false, padded({0xFF})},
-        {"800 bytes", false, first(800), false, padded(first(800))},
-        {"4096 bytes", false, rom, true, {}},
-        {"5000 bytes: the rest is not read", false, longer, true, {}},
-        {"a directory: glyphs from the ROM", true, {}, true, {}},
+        {"0 bytes", false, false, {}, false, Bytes(4096, 0)},
+        {"1 byte", false, false, {0xFF}, false, padded({0xFF})},
+        {"800 bytes", false, false, first(800), false, padded(first(800))},
+        {"4096 bytes", false, false, rom, true, {}},
+        {"5000 bytes: the rest is not read", false, false, longer, true, {}},
+        {"a directory: glyphs from the ROM", true, false, {}, true, {}},
+        {"unreadable: glyphs from the ROM", false, true, Bytes(4096, 0), true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,6 +274,8 @@ TEST_F(FontsE2E, AnkFontFileOfEachSizeOrKind) {
             std::filesystem::create_directory(path("ank.fnt"));
         else
             write_file("ank.fnt", c.file);
+        if (c.unreadable)
+            std::filesystem::permissions(path("ank.fnt"), std::filesystem::perms::none);
         Screens s = screens();
         EXPECT_EQ(s.status, 0);
         EXPECT_EQ(s.err, "") << "nothing is reported";
