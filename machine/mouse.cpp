@@ -19,6 +19,20 @@ constexpr const char* ARROW[MOUSE_PTR_H] = {
     "BWB.BWWB........", "BB..BWWB........", "B....BWWB.......", ".....BBBB.......",
 };
 
+// The arrow's rows as 16-bit masks, column 0 in the high bit: the dots drawn white and black.
+struct ArrowMasks {
+    uint16_t white[MOUSE_PTR_H] = {}, black[MOUSE_PTR_H] = {};
+    constexpr ArrowMasks() {
+        for (int r = 0; r < MOUSE_PTR_H; r++)
+            for (int c = 0; c < MOUSE_PTR_W; c++) {
+                const uint16_t bit = uint16_t(0x8000 >> c);
+                if (ARROW[r][c] == 'W') white[r] = uint16_t(white[r] | bit);
+                if (ARROW[r][c] == 'B') black[r] = uint16_t(black[r] | bit);
+            }
+    }
+};
+constexpr ArrowMasks ARROW_MASKS;
+
 constexpr int SAVE_BYTES = 3;  // a 16-dot row starting anywhere in a byte spans three bytes
 
 size_t save_index(int plane, int row, int j) {
@@ -119,17 +133,22 @@ void mouse_pointer_draw() {
     for_each_saved_byte(d, [&](int p, int r, int j, size_t o) {
         d.saved[save_index(p, r, j)] = m.planes[size_t(p)][o];
     });
+    // Each row's dots over the three bytes it spans, a byte at a time: white dots set in
+    // every plane, black ones cleared; dots right of the screen are left out.
+    const int shift = 8 - d.saved_x % 8, first = d.saved_x / 8;
     for (int r = 0; r < MOUSE_PTR_H; r++) {
         int y = d.saved_y + r;
         if (y >= SCREEN_H) break;
-        for (int c = 0; c < MOUSE_PTR_W; c++) {
-            char k = ARROW[r][c];
-            int x = d.saved_x + c;
-            if (k == '.' || x >= SCREEN_W) continue;
-            uint8_t mask = uint8_t(0x80 >> (x % 8));
+        const uint32_t white = uint32_t(ARROW_MASKS.white[r]) << shift;
+        const uint32_t black = uint32_t(ARROW_MASKS.black[r]) << shift;
+        for (int j = 0; j < SAVE_BYTES; j++) {
+            const int xb = first + j;
+            if (xb >= SCREEN_W / 8) break;
+            const uint8_t w = uint8_t(white >> (16 - 8 * j)), k = uint8_t(black >> (16 - 8 * j));
+            if ((w | k) == 0) continue;
             for (int p = 0; p < 4; p++) {
-                uint8_t& b = m.planes[size_t(p)][size_t(y * 80 + x / 8)];
-                b = k == 'W' ? uint8_t(b | mask) : uint8_t(b & ~mask);
+                uint8_t& b = m.planes[size_t(p)][size_t(y * 80 + xb)];
+                b = uint8_t((b | w) & ~k);
             }
         }
     }
