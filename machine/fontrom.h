@@ -14,7 +14,9 @@
 // 0x800, then 16x16 glyphs from 0x1800 for JIS rows 0x21 to 0x7C, cells 0x20 to 0x7F, 32 bytes
 // each: the 16 rows of the left half, then the 16 rows of the right half.
 constexpr size_t FONTROM_IMAGE_BYTES = 288768;
-// FONT.BMP: a 1-bit picture of this many pixels each way.
+// FONT.BMP: a 1-bit picture of this many pixels each way, a 0 bit ink whatever its palette
+// says. Seen top-down, ANK glyph c is the 8x16 cell at x = 8c, y = 0, and the kanji of JIS row
+// r, cell c the 16x16 cell at x = 16 (r - 0x20), y = 16 (c - 0x20).
 constexpr int FONTROM_PICTURE_SIZE = 2048;
 
 // The patterns of one dump, in the font read's record form.
