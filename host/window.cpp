@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "host/convert.h"
+#include "host/idle.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "machine/sjis.h"
@@ -47,7 +48,6 @@ constexpr KeyMap KEY_MAP[] = {
     {SDLK_DELETE, PCKEY_DEL, PCKEY_DEL},
     {SDLK_HOME, PCKEY_HOME, PCKEY_SHIFT_HOME},
     {SDLK_END, PCKEY_HELP, PCKEY_HELP},
-    {SDLK_F11, PCKEY_HELP, PCKEY_HELP},
     // ROLL UP brings the next page, as Page Down does.
     {SDLK_PAGEDOWN, PCKEY_ROLLUP, PCKEY_ROLLUP},
     {SDLK_PAGEUP, PCKEY_ROLLDOWN, PCKEY_ROLLDOWN},
@@ -55,119 +55,226 @@ constexpr KeyMap KEY_MAP[] = {
 
 constexpr int BEEP_RATE = 22050;
 constexpr int BEEP_HZ = 2000;
-constexpr int BEEP_MS = 80;
-constexpr Uint32 IDLE_WAIT_MS = 8;  // one period of the 120 Hz tick
+constexpr int BEEP_MS = 100;
+// How long the audio stays open after a bell.
+constexpr Uint32 AUDIO_LINGER_MS = 1500;
+// Requests in a row that bring no new ticks and no input before the process may sleep: the
+// editor finishes what the last ticks or keys started (a caret put up at its new place takes
+// two polls) before the picture is looked at.
+constexpr int QUIET_REQUESTS = 6;
+// Host events are fetched at most this often while the editor keeps asking.
+constexpr Uint32 PUMP_EVERY_MS = 4;
+// A second close request within this time ends the program without the editor's questions.
+constexpr Uint32 CLOSE_AGAIN_MS = 4000;
 
 struct Front {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // The audio subsystem and device are started for a bell and stopped once it has been
+    // quiet a while, so that an idle editor has no audio threads waking up.
+    bool audio_ready = false;
+    bool audio_failed = false;  // no audio here: bells stay silent
     SDL_AudioDeviceID audio = 0;
+    Uint32 last_bell_ms = 0;
     int scale = 1;
-    Frame shown;
     bool have_shown = false;
     bool force_present = false;
     uint32_t bells_seen = 0;
     int16_t host_x = -1, host_y = -1;  // where the host pointer was last seen or put
     bool pointer_inside = false;
-    int close_requests = 0;
+    Uint32 first_close_ms = 0;
+    bool closing = false;  // a close request is waiting for its second
     bool interactive = false;
+    Uint32 last_pump_ms = 0;
+    IdlePlan idle;
+    uint64_t ticks_seen = 0;  // ticks delivered at the last request
+    int calm = 0;             // requests in a row without new ticks or input
+    bool woke_by_timeout = false;
+    bool input_since_sleep = false;
+    uint32_t slept_ticks = 0;  // the length of the last sleep
     ScriptPump* script = nullptr;
+    Planes planes{};  // what the texture shows
+    std::array<uint16_t, 16> palette{};
     std::vector<uint32_t> argb = std::vector<uint32_t>(SCREEN_W * SCREEN_H);
 };
 
 Front front;
 
-// Presents the screen when it changed; with --shot also keeps it as the last frame seen.
-void present_if_changed() {
-    // The planes and the palette decide the picture; compare them before converting.
-    static std::array<std::array<uint8_t, PLANE_BYTES>, 4> planes;
-    static std::array<uint16_t, 16> palette;
-    const Machine& m = mach();
-    if (front.have_shown && !front.force_present && m.planes == planes && m.lio.palette == palette)
-        return;
-    planes = m.planes;
-    palette = m.lio.palette;
-    static Frame now;
-    screen_capture(now, true);  // the pointer is the one the driver drew into the planes
-    front.shown = now;
-    if (front.interactive && front.script->capture) {
-        screen_capture(front.script->frame);  // the screenshot leaves the pointer out
-        front.script->captured = true;
-    }
-    front.have_shown = true;
-    front.force_present = false;
-    uint32_t colour[16];
-    for (int i = 0; i < 16; i++) {
-        uint8_t r, g, b;
-        screen_rgb(now.palette[size_t(i)], r, g, b);
-        colour[i] = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
-    }
-    for (size_t i = 0; i < now.pixels.size(); i++) front.argb[i] = colour[now.pixels[i] & 15];
-    SDL_UpdateTexture(front.texture, nullptr, front.argb.data(), SCREEN_W * 4);
-    SDL_RenderClear(front.renderer);
+void present() {
+    SDL_SetRenderDrawColor(front.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(front.renderer);  // the letterbox bars
     SDL_RenderCopy(front.renderer, front.texture, nullptr, nullptr);
     SDL_RenderPresent(front.renderer);
 }
 
-void sound_bells() {
-    Machine& m = mach();
-    if (m.con.bells == front.bells_seen) return;
-    front.bells_seen = m.con.bells;
-    if (!front.audio || SDL_GetQueuedAudioSize(front.audio) > 0) return;
-    static std::vector<int16_t> beep;
-    if (beep.empty()) {
+// Converts and presents the screen when the planes or the palette changed; presents the last
+// picture again when the window needs it (exposed, resized). With --shot also keeps the
+// screen as the last frame seen.
+bool present_if_changed() {
+    const Machine& m = mach();
+    bool changed = !front.have_shown || m.planes != front.planes || m.lio.palette != front.palette;
+    if (changed) {
+        front.planes = m.planes;
+        front.palette = m.lio.palette;
+        front.have_shown = true;
+        if (front.interactive && front.script->capture) {
+            screen_capture(front.script->frame);  // the screenshot leaves the pointer out
+            front.script->captured = true;
+        }
+        // The pointer is in the picture: the driver draws it into the planes.
+        planes_to_argb(front.planes, front.palette, front.argb.data());
+        SDL_UpdateTexture(front.texture, nullptr, front.argb.data(), SCREEN_W * 4);
+    }
+    if (changed || front.force_present) present();
+    front.force_present = false;
+    return changed;
+}
+
+void audio_stop() {
+    if (front.audio) SDL_CloseAudioDevice(front.audio);
+    front.audio = 0;
+    if (front.audio_ready) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    front.audio_ready = false;
+}
+
+void beep() {
+    if (!front.audio_ready) {
+        // A machine without audio stays silent.
+        if (front.audio_failed || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            front.audio_failed = true;
+            return;
+        }
+        front.audio_ready = true;
+    }
+    if (!front.audio) {
+        SDL_AudioSpec want{};
+        want.freq = BEEP_RATE;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        front.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (!front.audio) {
+            front.audio_failed = true;
+            audio_stop();
+            return;
+        }
+        SDL_PauseAudioDevice(front.audio, 0);
+    }
+    front.last_bell_ms = SDL_GetTicks();
+    if (SDL_GetQueuedAudioSize(front.audio) > 0) return;  // one beep at a time
+    static std::vector<int16_t> wave;
+    if (wave.empty()) {
         int n = BEEP_RATE * BEEP_MS / 1000;
         for (int i = 0; i < n; i++)
-            beep.push_back((i * 2 * BEEP_HZ / BEEP_RATE) % 2 ? 3000 : -3000);
+            wave.push_back((i * 2 * BEEP_HZ / BEEP_RATE) % 2 ? 3000 : -3000);
     }
-    SDL_QueueAudio(front.audio, beep.data(), Uint32(beep.size() * sizeof(int16_t)));
+    SDL_QueueAudio(front.audio, wave.data(), Uint32(wave.size() * sizeof(int16_t)));
+}
+
+void sound_bells() {
+    Machine& m = mach();
+    if (m.con.bells != front.bells_seen) {
+        front.bells_seen = m.con.bells;
+        beep();
+    }
+    if (front.audio_ready && (!front.audio || SDL_GetQueuedAudioSize(front.audio) == 0) &&
+        SDL_GetTicks() - front.last_bell_ms > AUDIO_LINGER_MS)
+        audio_stop();
+}
+
+void toggle_fullscreen() {
+    bool full = (SDL_GetWindowFlags(front.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(front.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    front.force_present = true;
 }
 
 void press_key(const SDL_KeyboardEvent& k) {
     SDL_Keycode sym = k.keysym.sym;
-    bool shift = (k.keysym.mod & KMOD_SHIFT) != 0;
-    if ((k.keysym.mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
+    Uint16 mod = k.keysym.mod;
+    if ((mod & KMOD_ALT) && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+        if (!k.repeat) toggle_fullscreen();
+        return;
+    }
+    if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
         console_press(PcKey(PCKEY_CTRL_A + (sym - SDLK_a)));
         return;
     }
     for (const KeyMap& e : KEY_MAP) {
         if (e.sym == sym) {
-            console_press(shift ? e.shifted : e.plain);
+            console_press((mod & KMOD_SHIFT) ? e.shifted : e.plain);
             return;
         }
     }
 }
 
+// Typed text, one character at a time: a character with no Shift-JIS form is refused with the
+// buzzer instead of standing in as '?'.
 void type_text(const char* utf8) {
-    std::string sjis;
-    utf8_to_sjis(utf8, sjis);
-    console_feed(reinterpret_cast<const uint8_t*>(sjis.data()), sjis.size());
+    const size_t n = std::strlen(utf8);
+    for (size_t i = 0; i < n;) {
+        size_t len = 1;
+        while (i + len < n && (uint8_t(utf8[i + len]) & 0xC0) == 0x80) len++;
+        std::string sjis;
+        if (utf8_to_sjis(std::string(utf8 + i, len), sjis) && !sjis.empty())
+            console_feed(reinterpret_cast<const uint8_t*>(sjis.data()), sjis.size());
+        else
+            beep();
+        i += len;
+    }
 }
 
-void host_pointer(int wx, int wy) {
-    int16_t x = int16_t(std::clamp(wx / front.scale, 0, SCREEN_W - 1));
-    int16_t y = int16_t(std::clamp(wy / front.scale, 0, SCREEN_H - 1));
-    front.host_x = x;
-    front.host_y = y;
-    mouse_host_move(x, y);
+// Event coordinates are in screen pixels already: the renderer's logical size maps them.
+void host_pointer(int x, int y) {
+    front.host_x = int16_t(std::clamp(x, 0, SCREEN_W - 1));
+    front.host_y = int16_t(std::clamp(y, 0, SCREEN_H - 1));
+    mouse_host_move(front.host_x, front.host_y);
+    // The driver may have kept the pointer within its range: continue from where it is.
+    front.host_x = mach().mouse.x;
+    front.host_y = mach().mouse.y;
+}
+
+void close_request() {
+    // A scripted run has no one to answer the editor's questions (and a key of our own would
+    // upset its steps): it ends.
+    if (!front.interactive) throw WindowClosed{};
+    Uint32 now = SDL_GetTicks();
+    if (front.closing && now - front.first_close_ms <= CLOSE_AGAIN_MS) throw WindowClosed{};
+    // First close: ESC, so that the editor's own questions decide about unsaved changes.
+    front.closing = true;
+    front.first_close_ms = now;
+    std::fputs("zrsedit: window closed: asking the editor to quit (close again to end at once)\n",
+               stderr);
+    console_press(PCKEY_ESC);
+}
+
+void note_input() {
+    front.input_since_sleep = true;
+    front.calm = 0;
+    idle_note_input(front.idle, mach().ticks_delivered);
 }
 
 void handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
-            // First close: the editor is asked to quit as f10 asks it, so nothing is lost
-            // without its questions; a second close ends at once. A scripted run has no one
-            // to answer the questions (and a key of our own would upset its steps): it ends.
-            if (!front.interactive || ++front.close_requests > 1) throw WindowClosed{};
-            std::fputs("zrsedit: window closed: asking the editor to quit (close again to end)\n",
-                       stderr);
-            console_press(PCKEY_F10);
-            break;
+        case SDL_KEYDOWN:
+        case SDL_TEXTINPUT:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: note_input(); break;
+        default: break;
+    }
+    switch (e.type) {
+        case SDL_QUIT: close_request(); break;  // the window's close button
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) front.force_present = true;
-            if (e.window.event == SDL_WINDOWEVENT_ENTER) front.pointer_inside = true;
-            if (e.window.event == SDL_WINDOWEVENT_LEAVE) front.pointer_inside = false;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED: front.force_present = true; break;
+                case SDL_WINDOWEVENT_ENTER: front.pointer_inside = true; break;
+                case SDL_WINDOWEVENT_LEAVE: front.pointer_inside = false; break;
+                default: break;
+            }
             break;
         case SDL_KEYDOWN:
             if (front.interactive) press_key(e.key);
@@ -193,20 +300,28 @@ void handle(const SDL_Event& e) {
 }
 
 // The program moved the pointer (homing, a menu's cursor keys, the drag's range): move the
-// host pointer with it so the two stay in step.
+// host pointer with it so that the next host motion continues from there.
 void follow_program_pointer() {
     const MouseDriver& d = mach().mouse;
-    if (!front.interactive || !front.pointer_inside) return;
+    if (!front.interactive || !front.pointer_inside || !d.installed) return;
     if (d.x == front.host_x && d.y == front.host_y) return;
     front.host_x = d.x;
     front.host_y = d.y;
-    SDL_WarpMouseInWindow(front.window, d.x * front.scale + front.scale / 2,
-                          d.y * front.scale + front.scale / 2);
+    int wx = 0, wy = 0;
+    SDL_RenderLogicalToWindow(front.renderer, float(d.x) + 0.5f, float(d.y) + 0.5f, &wx, &wy);
+    SDL_WarpMouseInWindow(front.window, wx, wy);
+}
+
+// Handles the events already fetched from the host (each SDL_PollEvent would fetch again).
+void handle_queued() {
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
 }
 
 void drain_events() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
+    front.last_pump_ms = SDL_GetTicks();
+    SDL_PumpEvents();
+    handle_queued();
 }
 
 // Something handed is still to be taken. A read that blocks takes only a key byte, so there
@@ -216,31 +331,62 @@ bool input_pending(const Machine& m, bool blocking) {
     return !blocking && m.mouse.installed && !m.mouse.change_seen;
 }
 
+// Sleeps in the event wait for `ticks` periods of the tick at most, or until a host event
+// comes, then handles what came.
+void sleep_for_input(uint32_t ticks) {
+    front.input_since_sleep = false;
+    front.slept_ticks = ticks;
+    SDL_Event e;
+    front.woke_by_timeout = !SDL_WaitEventTimeout(&e, int((ticks * 1000 + 119) / 120));
+    if (!front.woke_by_timeout) {
+        handle(e);
+        handle_queued();
+    }
+    front.last_pump_ms = SDL_GetTicks();
+    follow_program_pointer();
+}
+
 void window_request(void* ctx, bool blocking) {
     ScriptPump& p = *static_cast<ScriptPump*>(ctx);
     Machine& m = mach();
-    present_if_changed();
-    sound_bells();
     if (!front.interactive) {
-        drain_events();
+        present_if_changed();
+        sound_bells();
+        if (SDL_GetTicks() - front.last_pump_ms >= PUMP_EVERY_MS) drain_events();
         pump_request(&p, blocking);
         return;
     }
     follow_program_pointer();
-    drain_events();
-    // Sleep in the event wait while nothing is to be taken (no busy loop); the caret's tick
-    // comes from the machine's clock at every service call.
+    if (SDL_GetTicks() - front.last_pump_ms >= PUMP_EVERY_MS) drain_events();
+    if (m.ticks_delivered != front.ticks_seen || input_pending(m, blocking)) {
+        front.ticks_seen = m.ticks_delivered;
+        front.calm = 0;
+    }
+    // Input handed and not yet taken, or the editor still drawing what came: it runs on.
+    if (input_pending(m, blocking) || front.calm++ < QUIET_REQUESTS) return;
+    // The editor has polled with nothing to do: show the picture, then sleep (no busy loop)
+    // until input comes or a tick that may change the picture falls due. A poll returns to
+    // the editor after the sleep so that the ticks reach it; a read that must block stays
+    // here, raising the ticks itself, until a key byte comes.
+    bool changed = present_if_changed();
+    sound_bells();
+    if (changed && front.woke_by_timeout && !front.input_since_sleep)
+        idle_note_change(front.idle, m.ticks_delivered, front.slept_ticks <= IDLE_FAST_TICKS);
+    if (!blocking) {
+        sleep_for_input(idle_sleep_ticks(front.idle, m.ticks_delivered));
+        return;
+    }
     while (!input_pending(m, blocking)) {
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, IDLE_WAIT_MS)) {
-            handle(e);
-            drain_events();
-        }
-        follow_program_pointer();
-        if (!blocking) break;
+        sleep_for_input(IDLE_SLOW_TICKS);
         machine_clock_poll();
         present_if_changed();
+        sound_bells();
     }
+}
+
+std::string no_display(const char* why) {
+    return std::string("no display (") + why +
+           "); run without a window: zrsedit --headless --script FILE [DIR]";
 }
 
 }  // namespace
@@ -251,15 +397,15 @@ bool window_open(const Options& o, std::string& error) {
         return v && *v;
     };
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
-        error = "no display (set DISPLAY); run with --headless --script FILE";
+        error = no_display("DISPLAY is not set");
         return false;
     }
     // Ctrl+C and kill end the process as for any program; only the window's close button
     // becomes a request to quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error =
-            std::string("no display (") + SDL_GetError() + "); run with --headless --script FILE";
+        error = no_display(SDL_GetError());
         return false;
     }
     // With no display SDL falls back to drivers that show nothing; the editor would then wait
@@ -268,43 +414,40 @@ bool window_open(const Options& o, std::string& error) {
     if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
         !set("SDL_VIDEODRIVER")) {
         SDL_Quit();
-        error = "no display (set DISPLAY); run with --headless --script FILE";
+        error = no_display("DISPLAY is not set");
         return false;
     }
     int scale = o.scale;
     if (scale == 0) {
-        SDL_DisplayMode dm;
+        // The largest factor whose window fits the usable desktop, at most 2.
+        SDL_Rect usable;
         scale = 2;
-        if (SDL_GetDesktopDisplayMode(0, &dm) == 0)
-            scale = std::clamp(std::min(dm.w / SCREEN_W, (dm.h - 80) / SCREEN_H), 1, 2);
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+            scale = std::clamp(std::min(usable.w / SCREEN_W, usable.h / SCREEN_H), 1, 2);
     }
     front = Front{};
     front.scale = scale;
     front.window = SDL_CreateWindow("zrsedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    SCREEN_W * scale, SCREEN_H * scale, 0);
+                                    SCREEN_W * scale, SCREEN_H * scale, SDL_WINDOW_RESIZABLE);
     if (front.window) front.renderer = SDL_CreateRenderer(front.window, -1, 0);
-    if (!front.renderer)
+    if (front.window && !front.renderer)
         front.renderer = SDL_CreateRenderer(front.window, -1, SDL_RENDERER_SOFTWARE);
-    if (front.renderer)
+    if (front.renderer) {
+        // Square pixels at a whole factor, centred with black bars in a window of any shape;
+        // the mouse events come in screen pixels.
+        SDL_RenderSetLogicalSize(front.renderer, SCREEN_W, SCREEN_H);
+        SDL_RenderSetIntegerScale(front.renderer, SDL_TRUE);
         front.texture = SDL_CreateTexture(front.renderer, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
+    }
     if (!front.texture) {
-        error =
-            std::string("no display (") + SDL_GetError() + "); run with --headless --script FILE";
+        error = no_display(SDL_GetError());
         window_close();
         return false;
     }
-    SDL_ShowCursor(SDL_DISABLE);  // the driver draws its own pointer into the planes
+    SDL_SetWindowMinimumSize(front.window, SCREEN_W, SCREEN_H);
+    SDL_ShowCursor(SDL_DISABLE);  // over the window: the driver draws its own pointer
     SDL_StartTextInput();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        SDL_AudioSpec want{};
-        want.freq = BEEP_RATE;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;
-        front.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (front.audio) SDL_PauseAudioDevice(front.audio, 0);
-    }
     return true;
 }
 
@@ -318,7 +461,7 @@ void window_install_pump(ScriptPump& script, bool interactive) {
 }
 
 void window_close() {
-    if (front.audio) SDL_CloseAudioDevice(front.audio);
+    audio_stop();
     if (front.texture) SDL_DestroyTexture(front.texture);
     if (front.renderer) SDL_DestroyRenderer(front.renderer);
     if (front.window) SDL_DestroyWindow(front.window);
