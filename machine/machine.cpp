@@ -19,9 +19,9 @@ constexpr uint16_t EMS_ENTRY_OFFSET = 0x0040;
 
 FarAddr service_addr(uint16_t n) { return FarAddr{SERVICE_SEGMENT, uint16_t(n * 4)}; }
 
-uint64_t now_ms() {
+uint64_t now_us() {
     using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void deliver_tick() {
@@ -83,7 +83,7 @@ bool machine_boot(const MachineConfig& config, std::string* error) {
     std::signal(SIGXFSZ, SIG_IGN);
     m.heap.limit = config.heap_limit;
     m.con.keydefs = console_default_keydefs();
-    m.clock_ms_last = now_ms();
+    m.clock_us_last = now_us();
     return true;
 }
 
@@ -210,10 +210,11 @@ void machine_tick(uint32_t n) {
 
 void machine_clock_poll() {
     Machine& m = *current;
-    uint64_t now = now_ms();
-    uint64_t due = (now - m.clock_ms_last) * 120 / 1000;
+    // In microseconds: a tick's 8 1/3 ms rounded to whole milliseconds ran the clock at 125 Hz.
+    uint64_t now = now_us();
+    uint64_t due = (now - m.clock_us_last) * 120 / 1000000;
     if (due == 0) return;
-    m.clock_ms_last += due * 1000 / 120;
+    m.clock_us_last += due * 1000000 / 120;
     machine_tick(uint32_t(std::min<uint64_t>(due, 120)));
 }
 

@@ -83,7 +83,7 @@ struct Machine {
     uint32_t ticks_pending = 0;    // ticks raised while interrupts were disabled
     uint64_t ticks_delivered = 0;  // ticks that reached vector 0x15
     uint64_t ticks_chained = 0;    // ticks that reached the machine's own 0x15 service
-    uint64_t clock_ms_last = 0;    // realtime clock bookkeeping
+    uint64_t clock_us_last = 0;    // realtime clock bookkeeping (microseconds)
     std::vector<std::pair<uint16_t, uint8_t>> port_writes;
     std::vector<std::string> trace;  // facility calls, "int 18 ah=12", for tests
     bool trace_on = false;
