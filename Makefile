@@ -5,6 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 BENCH_BUILD ?= build-bench
+BENCH_PROGRAMS = $(basename $(notdir $(wildcard bench/*.cpp)))
 
 .PHONY: deps build run test bench clean
 
@@ -23,8 +24,8 @@ test: build
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRS_BENCH=ON >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves convert_bench \
-		window_bench chargen_bench session_bench
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves $(BENCH_PROGRAMS) \
+		>$(BENCH_BUILD)/build.log 2>&1 || (tail -30 $(BENCH_BUILD)/build.log; false)
 	@bench/run.sh $(BENCH_BUILD)
 
 clean:

@@ -29,8 +29,25 @@ echo "== Window manager, the editor's own windows"
   2>/dev/null | grep -E "^BM_"
 
 echo
+echo "== Text drawing"
+"$build/text_bench" 2>/dev/null | grep -E "^BM_"
+
+echo
 echo "== Character generator"
 "$build/chargen_bench" 2>/dev/null | grep -E "^BM_"
+
+# Any other benchmark program under bench/ (its own figures, as it prints them).
+for src in "$here"/*_bench.cpp; do
+  name=$(basename "$src" .cpp)
+  case $name in
+    convert_bench | window_bench | text_bench | chargen_bench | session_bench) continue ;;
+  esac
+  if [ -x "$build/$name" ]; then
+    echo
+    echo "== $name"
+    "$build/$name" 2>/dev/null | grep -vE "^(\*\*\*|Run on|CPU Caches|  L[123]|Load Average|----)" || true
+  fi
+done
 
 "$build/session_bench"
 
@@ -42,4 +59,7 @@ if [ -x "$here/idle.sh" ]; then
   else
     echo "== Idle in the window front end: skipped (no Xvfb)"
   fi
+else
+  echo
+  echo "== Idle in the window front end: bench/idle.sh is not there"
 fi
