@@ -159,6 +159,15 @@ uint8_t colour_or_fg(uint8_t c) {
 
 // Straight line, both end points included.
 void draw_line(int x1, int y1, int x2, int y2, uint8_t colour) {
+    // Level and upright lines, the frames' own, a byte or a column at a time.
+    if (y1 == y2) {
+        span_solid(y1, std::min(x1, x2), std::max(x1, x2), colour);
+        return;
+    }
+    if (x1 == x2) {
+        column_solid(x1, std::min(y1, y2), std::max(y1, y2), colour);
+        return;
+    }
     int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
