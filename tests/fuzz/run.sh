@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets and runs each over its kept corpus (every input once): a parser that
+# crashes, leaks, overruns or breaks its own promises on any of them fails the run.
+#   tests/fuzz/run.sh [OUT_DIR]
+# To fuzz further (new inputs go to the work directory, not the kept corpus):
+#   build-fuzzers/script_fuzz -dict=tests/fuzz/script.dict WORK tests/fuzz/corpus/script
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+out="${1:-$here/../../build-fuzzers}"
+"$here/build.sh" "$out"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+for target in script options; do
+  "$out/${target}_fuzz" -runs=0 -rss_limit_mb=2048 "$here/corpus/$target" 2>&1 | tail -n 2
+done
