@@ -1,6 +1,7 @@
 // Window records, their save-under storage and the window stack.
 #include "ui/window/window.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -140,17 +141,22 @@ uint8_t* win_chunk_ptr(Window* w, int16_t chunk, int16_t slot) {
     return frame_memory(slot);
 }
 
+// Both take the planes' addresses once (there are at most four planes).
 void win_save_under(Window* w) {
-    const int pc = plane_count();
+    const int pc = std::min<int>(plane_count(), 4);
+    uint8_t* planes[4] = {};
+    for (int p = 0; p < pc; ++p) planes[p] = plane(p);
     walk_rows(w, [&](long offset, uint8_t* pos, int) {
-        for (int p = 0; p < pc; ++p) std::memcpy(pos + p * w->cols, plane(p) + offset, w->cols);
+        for (int p = 0; p < pc; ++p) std::memcpy(pos + p * w->cols, planes[p] + offset, w->cols);
     });
 }
 
 void win_restore(Window* w) {
-    const int pc = plane_count();
+    const int pc = std::min<int>(plane_count(), 4);
     const int s = w->shadow;
     const int b = s / 8;
+    uint8_t* planes[4] = {};
+    for (int p = 0; p < pc; ++p) planes[p] = plane(p);
     walk_rows(w, [&](long offset, uint8_t* pos, int r) {
         // The corner squares keep what the screen shows now.
         int first = 0, last = w->cols;
@@ -158,7 +164,7 @@ void win_restore(Window* w) {
         if (r >= w->height - s) first = b;
         if (last <= first) return;
         for (int p = 0; p < pc; ++p)
-            std::memcpy(plane(p) + offset + first, pos + p * w->cols + first, last - first);
+            std::memcpy(planes[p] + offset + first, pos + p * w->cols + first, last - first);
     });
 }
 
