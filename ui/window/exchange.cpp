@@ -16,6 +16,7 @@ struct StoreCursor {
     int chunk;
     int row;  // row within the chunk
     uint8_t* base;
+    int planes;  // plane_count(), read once for the walk
 
     void fetch() { base = slot < 0 ? w->chunks[chunk] : win_chunk_ptr(w, int16_t(chunk), slot); }
     void start(int line) {
@@ -33,7 +34,7 @@ struct StoreCursor {
     }
     // The byte of plane p at screen byte column bc in the current row.
     uint8_t& at(int p, int bc) const {
-        return base[(row * plane_count() + p) * w->cols + (bc - w->x / 8)];
+        return base[(row * planes + p) * w->cols + (bc - w->x / 8)];
     }
 };
 
@@ -96,29 +97,30 @@ void exchange_rect(Window* t, Window* snapshot, Window* p, uint8_t* map, int16_t
     const int c0 = left / 8, c1 = right / 8;  // byte columns c0 .. c1 - 1
     if (c1 <= c0 || bottom <= top) return;
     const int pc = plane_count();
-    StoreCursor ct{t, 0, 0, 0, nullptr};
-    StoreCursor cs{snapshot, -1, 0, 0, nullptr};
-    StoreCursor cp{p, 1, 0, 0, nullptr};
+    StoreCursor ct{t, 0, 0, 0, nullptr, pc};
+    StoreCursor cs{snapshot, -1, 0, 0, nullptr, pc};
+    StoreCursor cp{p, 1, 0, 0, nullptr, pc};
     ct.start(top);
     cs.start(top);
     cp.start(top);
     const int tcol = t->x / 8;
     for (int line = top; line < bottom; ++line) {
         uint8_t* map_row = map + size_t(line - t->y) * size_t(t->cols);
-        for (int bc = c0; bc < c1; ++bc) {
-            uint8_t& done = map_row[bc - tcol];
-            if (done) continue;
-            for (int pl = 0; pl < pc; ++pl) {
-                uint8_t& bp = cp.at(pl, bc);
-                uint8_t& bt = ct.at(pl, bc);
-                uint8_t& bs = cs.at(pl, bc);
-                const uint8_t was_p = bp;
-                bp = bt;
-                bt = bs;
-                bs = was_p;
+        // Plane by plane along the line; the map is marked after the last plane, so every
+        // plane sees the same cells not yet exchanged.
+        for (int pl = 0; pl < pc; ++pl) {
+            uint8_t* rp = &cp.at(pl, c0);
+            uint8_t* rt = &ct.at(pl, c0);
+            uint8_t* rs = &cs.at(pl, c0);
+            for (int i = 0; i < c1 - c0; ++i) {
+                if (map_row[c0 - tcol + i]) continue;
+                const uint8_t was_p = rp[i];
+                rp[i] = rt[i];
+                rt[i] = rs[i];
+                rs[i] = was_p;
             }
-            done = 1;
         }
+        for (int bc = c0; bc < c1; ++bc) map_row[bc - tcol] = 1;
         if (line + 1 < bottom) {
             ct.next_row();
             cs.next_row();
