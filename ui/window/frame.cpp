@@ -215,10 +215,12 @@ void pattern_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t tile_w
             }
             put_word(row + 2 * first, tw, x1 % 16 ? lm : FULL);
             // Whole words between take the tile word as it is.
-            for (int i = first + 1; i < last; ++i) {
-                row[2 * i] = tw[0];
-                row[2 * i + 1] = tw[1];
-            }
+            uint16_t word;
+            std::memcpy(&word, tw, 2);
+            const uint64_t four = word * 0x0001000100010001ull;  // four words at a time
+            int i = first + 1;
+            for (; i + 4 <= last; i += 4) std::memcpy(row + 2 * i, &four, 8);
+            for (; i < last; ++i) std::memcpy(row + 2 * i, &word, 2);
             put_word(row + 2 * last, tw, x2 % 16 != 15 ? rm : FULL);
         }
     }
