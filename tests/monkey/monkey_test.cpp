@@ -21,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,7 +137,8 @@ struct Monkey {
     bool question_answered = false;         // the save question must be gone at the next check
     bool check_files = false;
 
-    // Figures for the report.
+    // Figures for the report: the stacks of windows seen (their shapes, top first), ...
+    std::set<std::string> shapes;
     long runs = 0, actions = 0, checks = 0, list_checks = 0, yes = 0, no = 0;
 
     Monkey(uint64_t s, long n, std::string d) : seed(s), total(n), rng(s), dir(std::move(d)) {
@@ -292,6 +294,10 @@ struct Monkey {
 
     void check(const std::vector<const Window*>& stack) {
         checks++;
+        std::string shape;
+        for (const Window* w : stack)
+            shape += std::to_string(w->cols) + "x" + std::to_string(w->rows) + " ";
+        shapes.insert(shape);
         const bool asking = !stack.empty() && kind_of(stack[0]) == Kind::save_question;
         if (question_answered && asking) fail("the save question is still open after its answer");
         question_answered = false;
@@ -706,9 +712,11 @@ TEST_F(MonkeyTest, RandomUserNeverBreaksTheScreenOrTheSaves) {
     }
     std::printf(
         "monkey: seed %llu, %ld steps, %ld actions, %ld runs of the editor, %ld checks (%ld "
-        "with the file list alone), saves answered %ld yes / %ld no\n",
+        "with the file list alone), %zu different stacks of windows, saves answered %ld yes / "
+        "%ld no\n",
         static_cast<unsigned long long>(seed), monkey.step, monkey.actions, monkey.runs,
-        monkey.checks, monkey.list_checks, monkey.yes, monkey.no);
+        monkey.checks, monkey.list_checks, monkey.shapes.size(), monkey.yes, monkey.no);
+    for (const std::string& shape : monkey.shapes) std::printf("  stack: %s\n", shape.c_str());
     // The run did reach its end and went through the editor's main paths.
     EXPECT_EQ(monkey.step, steps);
     if (steps >= 5000) {
