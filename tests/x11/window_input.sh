@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Real X input to the window: a slot opened and left with the keyboard, the file list dragged
+# by its title, a click on the function-key label that ends the editor, "y" to its question.
+# The editor ends by itself and its last screen is the one the same steps give headless.
+# Then the window's close button: the first close asks the editor (ESC), the second ends it.
+# Usage: window_input.sh ZRSEDIT MAKE_DEMO_SAVES X_CLOSE
+ZRS=$1 DEMO=$2 CLOSE=$3
+. "$(dirname "$0")/x11_lib.sh"
+start_x 1600x1000x24
+
+pause() { sleep "${ZRS_X11_PAUSE:-0.3}"; }
+
+demo_dir "$WORK/live"
+"$ZRS" --scale 2 --shot "$WORK/live.png" "$WORK/live" >/dev/null 2>"$WORK/live.err" &
+APP_PID=$!
+win=$(wait_window) || fail "no window appeared"
+xdotool mousemove --window "$win" 1200 40  # into the window: the keyboard follows the pointer
+pause
+for k in Down Return F10 n; do
+  xdotool key "$k"
+  pause
+done
+# Drag the file list by its title, from (320, 90) to (300, 140) on the screen.
+xdotool mousemove --window "$win" 640 180
+pause
+xdotool mousedown 1
+pause
+for step in 1 2 3 4 5; do
+  xdotool mousemove --window "$win" $((640 - 8 * step)) $((180 + 20 * step))
+  pause
+done
+xdotool mouseup 1
+pause
+# The label of f10, which ends the editor; its question answered yes.
+xdotool mousemove --window "$win" 1180 754
+pause
+xdotool click 1
+pause
+xdotool key y
+wait_exit "$APP_PID" 20
+APP_PID=
+[ "$EXIT_STATUS" = 0 ] || { cat "$WORK/live.err"; fail "the editor ended with $EXIT_STATUS"; }
+
+cat >"$WORK/steps.txt" <<'EOF'
+key DOWN
+key RETURN
+key F10
+type n
+drag 320 90 300 140
+click left 590 377
+type y
+EOF
+demo_dir "$WORK/ref"
+"$ZRS" --headless --script "$WORK/steps.txt" --shot "$WORK/ref.png" "$WORK/ref" >/dev/null ||
+  fail "the headless run of the same steps failed"
+cmp "$WORK/live.png" "$WORK/ref.png" || fail "the window's last screen differs from the headless one"
+for f in "$WORK"/ref/*; do
+  cmp -s "$f" "$WORK/live/$(basename "$f")" || fail "$(basename "$f") differs: something was saved"
+done
+
+# The close button (WM_DELETE_WINDOW from a window manager's close): the first sends ESC, so
+# the editor asks whether to end; the second, soon after, ends the process at once.
+demo_dir "$WORK/close"
+"$ZRS" --scale 1 --shot "$WORK/close.png" "$WORK/close" >/dev/null 2>"$WORK/close.err" &
+APP_PID=$!
+win=$(wait_window) || fail "no window appeared"
+"$CLOSE" "$win"
+pause
+printf 'key ESC\n' >"$WORK/esc.txt"
+demo_dir "$WORK/esc"
+"$ZRS" --headless --script "$WORK/esc.txt" --shot "$WORK/esc.png" "$WORK/esc" >/dev/null 2>&1 ||
+  true
+"$CLOSE" "$win"
+wait_exit "$APP_PID" 10
+APP_PID=
+[ "$EXIT_STATUS" = 0 ] || fail "a second close ended with $EXIT_STATUS"
+cmp "$WORK/close.png" "$WORK/esc.png" || fail "the first close did not bring the editor's question"
+grep -q "close again" "$WORK/close.err" || fail "no word on standard error about the first close"
+echo "ok"
