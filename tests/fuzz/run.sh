@@ -4,6 +4,8 @@
 #   tests/fuzz/run.sh [OUT_DIR]
 # To fuzz further (new inputs go to the work directory, not the kept corpus):
 #   build-fuzzers/script_fuzz -dict=tests/fuzz/script.dict WORK tests/fuzz/corpus/script
+# The whole editor on fuzzed input is built on request and not run here (it needs minutes):
+#   tests/fuzz/build.sh build-fuzzers editor && build-fuzzers/editor_fuzz -timeout=30 WORK
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 out="${1:-$here/../../build-fuzzers}"
