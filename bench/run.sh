@@ -50,6 +50,9 @@ for src in "$here"/*_bench.cpp; do
 done
 
 "$build/session_bench"
+# The same interactions with the environment's PATH, as the binary runs them: the file list
+# then also looks for the missing saves along it.
+"$build/session_bench" --only interactions --sessions 50 --path yes
 
 if [ -x "$here/idle.sh" ]; then
   echo

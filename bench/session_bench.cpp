@@ -6,6 +6,7 @@
 //     second, and its peak resident memory; the same session in-process for comparison.
 //
 //   session_bench [--sessions N] [--startups N] [--only interactions|startup|session]
+//                 [--path yes]
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -190,9 +191,15 @@ bool parse_steps(const std::vector<Step>& steps, Timer& t) {
     return true;
 }
 
+// --path yes: the in-process machine gets the environment's PATH, as the binary does, so the
+// file list also looks for the missing saves along it.
+bool with_path = false;
+
 MachineConfig config_for(const std::string& dir) {
     MachineConfig c;
     c.current_dir = dir;
+    const char* path = std::getenv("PATH");
+    if (with_path && path) c.path_env = path;
     return c;
 }
 
@@ -246,8 +253,8 @@ bool report_interactions(const std::string& dir, int sessions) {
     for (const Step& s : steps)
         if (!s.label.empty() && std::find(order.begin(), order.end(), s.label) == order.end())
             order.push_back(s.label);
-    std::printf("\nInteractions: CPU from the input step to the next wait (%d sessions)\n",
-                sessions);
+    std::printf("\nInteractions: CPU from the input step to the next wait (%d sessions, %s)\n",
+                sessions, with_path ? "with the environment's PATH" : "no PATH");
     std::printf("%-50s %8s %9s %9s %7s  %s\n", "interaction", "samples", "median us", "p99 us",
                 "bound", "");
     for (const std::string& label : order) {
@@ -413,8 +420,8 @@ bool report_long_session(const std::string& dir) {
         "  without PATH (a missing save looked for in the game directory only): "
         "%.1f ms wall: %.0f steps/s\n",
         bare.wall_ms, steps / (bare.wall_ms / 1e3));
-    std::printf("  in-process, without PATH: %.1f ms: %.0f steps/s\n", in_ms,
-                steps / (in_ms / 1e3));
+    std::printf("  in-process, %s: %.1f ms: %.0f steps/s\n",
+                with_path ? "with PATH" : "without PATH", in_ms, steps / (in_ms / 1e3));
     std::printf("Peak resident memory of that run: %.1f MB   bound %.0f MB  %s\n", mb,
                 PEAK_RSS_BOUND_MB, mb < PEAK_RSS_BOUND_MB ? "ok" : "OVER");
     return true;
@@ -428,6 +435,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--only") only = argv[i + 1];
+        if (a == "--path") with_path = std::string(argv[i + 1]) == "yes";
         if (a == "--sessions") sessions = std::max(1, std::atoi(argv[i + 1]));
         if (a == "--startups") startups = std::max(1, std::atoi(argv[i + 1]));
     }
