@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "machine/machine.h"
@@ -53,22 +55,6 @@ bool sjis_lead(uint8_t b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-// DOS name comparison: ASCII letters fold to upper case, the trail byte of a double-byte
-// character is compared as it is.
-bool same_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++) {
-        uint8_t x = uint8_t(a[i]), y = uint8_t(b[i]);
-        if (sjis_lead(x) && i + 1 < a.size()) {
-            if (x != y || a[i + 1] != b[i + 1]) return false;
-            i++;
-            continue;
-        }
-        if (fold(x) != fold(y)) return false;
-    }
-    return true;
-}
-
 std::string join(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     if (dir.back() == '/') return dir + name;
@@ -80,19 +66,87 @@ bool is_dir(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The key under which DOS matches a name: ASCII letters folded to upper case, the trail byte
+// of a double-byte character kept as it is (two names match when their keys are equal).
+std::string name_key(const std::string& name) {
+    std::string key = name;
+    for (size_t i = 0; i < key.size(); i++) {
+        if (sjis_lead(uint8_t(key[i])) && i + 1 < key.size()) {
+            i++;
+            continue;
+        }
+        key[i] = char(fold(uint8_t(key[i])));
+    }
+    return key;
+}
+
+// A directory's entries as last read. Looking a missing name up in a large directory (a PATH
+// entry such as /usr/bin) would otherwise read the whole directory at every lookup.
+struct Listing {
+    dev_t dev;
+    ino_t ino;
+    timespec mtime, ctime;
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> first_match;  // key -> first name in order
+};
+
+// Directories are few (the game's and those on PATH); the bound only guards memory.
+constexpr size_t LISTINGS_MAX = 256;
+std::unordered_map<std::string, Listing> listings;
+
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Reads `dir`'s entries; null when it cannot be read.
+const Listing* read_listing(const std::string& dir, const struct stat& st) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return nullptr;
+    Listing l{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, {}, {}};
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        auto [it, fresh] = l.first_match.try_emplace(name_key(name), name);
+        if (!fresh && name < it->second) it->second = name;
+        l.names.insert(std::move(name));
+    }
+    ::closedir(d);
+    // A listing is kept only when its directory last changed well before it was read: a change
+    // in the same clock step would leave the times as they are and the listing stale.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) < 2) {
+        static Listing scratch;
+        scratch = std::move(l);
+        listings.erase(dir);
+        return &scratch;
+    }
+    if (listings.size() >= LISTINGS_MAX) listings.clear();
+    return &(listings[dir] = std::move(l));
+}
+
+// `dir`'s entries, from the kept listing while the directory is unchanged.
+const Listing* listing_of(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    auto it = listings.find(dir);
+    if (it != listings.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+        same_time(it->second.mtime, st.st_mtim) && same_time(it->second.ctime, st.st_ctim))
+        return &it->second;
+    return read_listing(dir, st);
+}
+
 // The entry of `dir` that a DOS name component stands for: the exact name when it exists,
 // else the first case-insensitive match in name order; empty when none.
 std::string find_component(const std::string& dir, const std::string& name) {
-    struct stat st;
-    if (::lstat(join(dir, name).c_str(), &st) == 0) return name;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return {};
-    std::vector<std::string> matches;
-    while (dirent* e = ::readdir(d))
-        if (same_name(e->d_name, name)) matches.emplace_back(e->d_name);
-    ::closedir(d);
-    if (matches.empty()) return {};
-    return *std::min_element(matches.begin(), matches.end());
+    const Listing* l = listing_of(dir.empty() ? "." : dir);
+    if (!l) {
+        // An unreadable directory may still be searchable: the exact name is all we can find.
+        struct stat st;
+        return ::lstat(join(dir, name).c_str(), &st) == 0 ? name : std::string();
+    }
+    if (l->names.count(name)) return name;
+    auto it = l->first_match.find(name_key(name));
+    return it == l->first_match.end() ? std::string() : it->second;
 }
 
 std::vector<std::string> split_name(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -117,6 +118,37 @@ TEST_F(DosTest, NamesMatchWhateverTheirCase) {
     }
     Regs r = open("SUB\\SAVE1.ZRS", 0);  // relative again: from the new current directory
     ASSERT_FALSE(failed(r));
+    close(r.ax);
+}
+
+// A directory's entries are kept between lookups; any change to the directory must show at
+// once, even one that puts its modification time back.
+TEST_F(DosTest, NamesFoundAfterTheDirectoryChanges) {
+    fs::create_directories(dir / "Path");
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(dir / "Path", old_time);
+    const std::string name = (dir / "PATH" / "SAVE5.ZRS").string();
+    EXPECT_TRUE(failed(open(name, 0)));
+    EXPECT_TRUE(failed(open(name, 0)));  // now from the kept listing
+
+    make("Path/save5.zrs", "five");
+    Regs r = open(name, 0);
+    ASSERT_FALSE(failed(r));
+    EXPECT_EQ(read(r.ax, 64), "five");
+    close(r.ax);
+
+    fs::last_write_time(dir / "Path", old_time);
+    r = open(name, 0);  // kept again
+    ASSERT_FALSE(failed(r));
+    close(r.ax);
+    fs::remove(dir / "Path" / "save5.zrs");
+    fs::last_write_time(dir / "Path", old_time);  // the change time still moves
+    EXPECT_TRUE(failed(open(name, 0)));
+    make("Path/SAVE5.zrs", "again");
+    fs::last_write_time(dir / "Path", old_time);
+    r = open(name, 0);
+    ASSERT_FALSE(failed(r));
+    EXPECT_EQ(read(r.ax, 64), "again");
     close(r.ax);
 }
 
