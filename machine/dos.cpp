@@ -14,7 +14,6 @@
 #include <ctime>
 #include <initializer_list>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "machine/machine.h"
@@ -81,12 +80,12 @@ std::string name_key(const std::string& name) {
 }
 
 // A directory's entries as last read. Looking a missing name up in a large directory (a PATH
-// entry such as /usr/bin) would otherwise read the whole directory at every lookup.
+// entry such as /usr/bin) would otherwise read the whole directory at every lookup. The exact
+// name is always tried first, so only the case-folded matches are kept.
 struct Listing {
     dev_t dev;
     ino_t ino;
     timespec mtime, ctime;
-    std::unordered_set<std::string> names;
     std::unordered_map<std::string, std::string> first_match;  // key -> first name in order
 };
 
@@ -98,56 +97,69 @@ bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Reads `dir`'s entries; null when it cannot be read.
-const Listing* read_listing(const std::string& dir, const struct stat& st) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return nullptr;
-    Listing l{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, {}, {}};
-    while (dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        auto [it, fresh] = l.first_match.try_emplace(name_key(name), name);
-        if (!fresh && name < it->second) it->second = name;
-        l.names.insert(std::move(name));
-    }
-    ::closedir(d);
-    // A listing is kept only when its directory last changed well before it was read: a change
-    // in the same clock step would leave the times as they are and the listing stale.
+// Whether a listing read now may be kept: only when the directory last changed well before
+// now, since a change within the same clock step would leave its times as they are.
+bool settled(const struct stat& st) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    if (now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) < 2) {
-        static Listing scratch;
-        scratch = std::move(l);
-        listings.erase(dir);
-        return &scratch;
-    }
-    if (listings.size() >= LISTINGS_MAX) listings.clear();
-    return &(listings[dir] = std::move(l));
+    return now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
 }
 
-// `dir`'s entries, from the kept listing while the directory is unchanged.
-const Listing* listing_of(const std::string& dir) {
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+// The kept listing of `dir` while the directory is unchanged, else null.
+const Listing* kept_listing(const std::string& dir, const struct stat& st) {
     auto it = listings.find(dir);
-    if (it != listings.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-        same_time(it->second.mtime, st.st_mtim) && same_time(it->second.ctime, st.st_ctim))
-        return &it->second;
-    return read_listing(dir, st);
+    if (it == listings.end()) return nullptr;
+    const Listing& l = it->second;
+    if (l.dev == st.st_dev && l.ino == st.st_ino && same_time(l.mtime, st.st_mtim) &&
+        same_time(l.ctime, st.st_ctim))
+        return &l;
+    listings.erase(it);
+    return nullptr;
+}
+
+// The first entry of `dir` in name order whose key is `key`, read from the directory itself;
+// keeps the whole listing when the directory has settled.
+std::string scan_for(const std::string& dir, const struct stat& st, const std::string& key) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return {};
+    const bool keep = settled(st);
+    Listing l{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, {}};
+    std::string match;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        std::string k = name_key(name);
+        if (k == key && (match.empty() || name < match)) match = name;
+        if (keep) {
+            auto [it, fresh] = l.first_match.try_emplace(std::move(k), name);
+            if (!fresh && name < it->second) it->second = name;
+        }
+    }
+    ::closedir(d);
+    if (keep) {
+        if (listings.size() >= LISTINGS_MAX) listings.clear();
+        listings[dir] = std::move(l);
+    }
+    return match;
 }
 
 // The entry of `dir` that a DOS name component stands for: the exact name when it exists,
-// else the first case-insensitive match in name order; empty when none.
-std::string find_component(const std::string& dir, const std::string& name) {
-    const Listing* l = listing_of(dir.empty() ? "." : dir);
-    if (!l) {
-        // An unreadable directory may still be searchable: the exact name is all we can find.
-        struct stat st;
-        return ::lstat(join(dir, name).c_str(), &st) == 0 ? name : std::string();
+// else the first case-insensitive match in name order; empty when none. `exact` tells whether
+// the exact name was there, with its own (not followed) status in `st`.
+std::string find_component(const std::string& dir, const std::string& name, struct stat& st,
+                           bool& exact) {
+    exact = ::lstat(join(dir, name).c_str(), &st) == 0;
+    if (exact) return name;
+    const std::string where = dir.empty() ? "." : dir;
+    if (::stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    const std::string key = name_key(name);
+    if (const Listing* l = kept_listing(where, st)) {
+        auto it = l->first_match.find(key);
+        return it == l->first_match.end() ? std::string() : it->second;
     }
-    if (l->names.count(name)) return name;
-    auto it = l->first_match.find(name_key(name));
-    return it == l->first_match.end() ? std::string() : it->second;
+    return scan_for(where, st, key);
 }
+
+std::string resolve(const std::string& dos_name, bool& exists, struct stat& st);
 
 std::vector<std::string> split_name(const std::string& name) {
     std::vector<std::string> parts;
@@ -277,10 +289,9 @@ void open_file(Regs& r) {
     std::string name;
     if (!name_arg(r, name)) return fail(r, DOS_ERR_PATH_NOT_FOUND);
     bool exists = false;
-    std::string path = dos_host_path(name, &exists);
-    if (!exists) return fail(r, missing_error(path));
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
+    std::string path = resolve(name, exists, st);
+    if (!exists) return fail(r, missing_error(path));
     // DOS knows files and directories only; a directory, and anything else the host has (a
     // named pipe, whose opening would wait for a writer, a device), is no file to open.
     if (!S_ISREG(st.st_mode)) return fail(r, DOS_ERR_ACCESS_DENIED);
@@ -304,10 +315,9 @@ void file_attributes(Regs& r) {
     std::string name;
     if (!name_arg(r, name)) return fail(r, DOS_ERR_PATH_NOT_FOUND);
     bool exists = false;
-    std::string path = dos_host_path(name, &exists);
-    if (!exists) return fail(r, missing_error(path));
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
+    std::string path = resolve(name, exists, st);
+    if (!exists) return fail(r, missing_error(path));
     switch (reg_lo(r.ax)) {
         case 0:
             r.cx = S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
@@ -364,10 +374,9 @@ void delete_file(Regs& r) {
     std::string name;
     if (!name_arg(r, name)) return fail(r, DOS_ERR_PATH_NOT_FOUND);
     bool exists = false;
-    std::string path = dos_host_path(name, &exists);
-    if (!exists) return fail(r, missing_error(path));
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
+    std::string path = resolve(name, exists, st);
+    if (!exists) return fail(r, missing_error(path));
     if (S_ISDIR(st.st_mode) || read_only(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (::unlink(path.c_str()) != 0) return fail(r, host_error(errno));
     ok(r);
@@ -612,30 +621,45 @@ void print_string(const Regs& r) {
 
 }  // namespace
 
-std::string dos_host_path(const std::string& dos_name, bool* exists) {
+namespace {
+
+// The host path of a DOS name; `exists` tells whether it names something, whose status is then
+// in `st` (symbolic links followed).
+std::string resolve(const std::string& dos_name, bool& exists, struct stat& st) {
     // A host path starting at the root is not taken from the current directory; its
     // components still match as DOS matches them (an exact name always wins).
     bool absolute = !dos_name.empty() && dos_name[0] == '/';
     std::string dir = absolute ? "/" : dos().current_dir.empty() ? "." : dos().current_dir;
     std::vector<std::string> parts = split_name(dos_name);
     bool found = !parts.empty();
+    bool known = false;  // `st` already holds the last component's status
     for (const std::string& part : parts) {
+        known = false;
         if (found && part != "." && part != "..") {
-            std::string match = find_component(dir, part);
+            bool exact = false;
+            std::string match = find_component(dir, part, st, exact);
             if (!match.empty()) {
                 dir = join(dir, match);
+                known = exact && !S_ISLNK(st.st_mode);
                 continue;
             }
             found = false;  // from here on the name is used as given (a file to create)
         }
         dir = join(dir, part);
     }
-    if (found) {
-        struct stat st;
-        found = ::stat(dir.c_str(), &st) == 0;
-    }
-    if (exists) *exists = found;
+    if (found && !known) found = ::stat(dir.c_str(), &st) == 0;
+    exists = found;
     return dir;
+}
+
+}  // namespace
+
+std::string dos_host_path(const std::string& dos_name, bool* exists) {
+    bool found = false;
+    struct stat st;
+    std::string path = resolve(dos_name, found, st);
+    if (exists) *exists = found;
+    return path;
 }
 
 void dos_close_all() {
