@@ -69,15 +69,15 @@ constexpr Uint32 CLOSE_AGAIN_MS = 4000;
 
 struct Front {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SDL_Surface* surface = nullptr;  // the window's pixels; taken again after a resize
+    SDL_Surface* picture = nullptr;  // 640x400 over `argb`, for surfaces of other formats
+    int fit = 1, ox = 0, oy = 0;     // the picture's whole factor and place in the window
     // The audio subsystem and device are started for a bell and stopped once it has been
     // quiet a while, so that an idle editor has no audio threads waking up.
     bool audio_ready = false;
     bool audio_failed = false;  // no audio here: bells stay silent
     SDL_AudioDeviceID audio = 0;
     Uint32 last_bell_ms = 0;
-    int scale = 1;
     bool have_shown = false;
     bool force_present = false;
     uint32_t bells_seen = 0;
@@ -92,28 +92,95 @@ struct Front {
     int calm = 0;             // requests in a row without new ticks or input
     bool woke_by_timeout = false;
     bool input_since_sleep = false;
-    uint32_t slept_ticks = 0;  // the length of the last sleep
+    bool button_changed = false;  // see button_unseen
+    uint32_t slept_ticks = 0;     // the length of the last sleep
     ScriptPump* script = nullptr;
-    Planes planes{};  // what the texture shows
+    Planes planes{};  // what the window shows
     std::array<uint16_t, 16> palette{};
     std::vector<uint32_t> argb = std::vector<uint32_t>(SCREEN_W * SCREEN_H);
 };
 
 Front front;
 
-void present() {
-    SDL_SetRenderDrawColor(front.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(front.renderer);  // the letterbox bars
-    SDL_RenderCopy(front.renderer, front.texture, nullptr, nullptr);
-    SDL_RenderPresent(front.renderer);
+// The window's surface and where the picture lies in it: the largest whole factor that fits
+// (square pixels), centred, black around it.
+bool take_surface() {
+    front.surface = SDL_GetWindowSurface(front.window);
+    if (!front.surface) return false;
+    front.fit = std::max(1, std::min(front.surface->w / SCREEN_W, front.surface->h / SCREEN_H));
+    front.ox = std::max(0, (front.surface->w - SCREEN_W * front.fit) / 2);
+    front.oy = std::max(0, (front.surface->h - SCREEN_H * front.fit) / 2);
+    return true;
 }
 
-// Converts and presents the screen when the planes or the palette changed; presents the last
-// picture again when the window needs it (exposed, resized). With --shot also keeps the
-// screen as the last frame seen.
+bool plain_32bit(const SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+}
+
+// Puts picture rows [y0, y1) into the window, scaled; `whole` also paints the bars.
+void present_rows(int y0, int y1, bool whole) {
+    if (whole && !take_surface()) return;
+    SDL_Surface* s = front.surface;
+    if (!s) return;
+    const int f = front.fit;
+    const int w = std::min(SCREEN_W * f, s->w - front.ox);
+    if (whole) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    if (plain_32bit(s)) {
+        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+        for (int y = y0; y < y1; y++) {
+            const uint32_t* src = &front.argb[size_t(y) * SCREEN_W];
+            for (int r = 0; r < f; r++) {
+                int dy = front.oy + y * f + r;
+                if (dy >= s->h) break;
+                auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
+                                                        size_t(dy) * size_t(s->pitch)) +
+                            front.ox;
+                if (r > 0) {
+                    std::memcpy(dst, reinterpret_cast<uint8_t*>(dst) - s->pitch, size_t(w) * 4);
+                    continue;
+                }
+                for (int x = 0; x < w; x++) dst[x] = src[x / f];
+            }
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    } else {
+        SDL_Rect from{0, y0, SCREEN_W, y1 - y0};
+        SDL_Rect to{front.ox, front.oy + y0 * f, SCREEN_W * f, (y1 - y0) * f};
+        SDL_BlitScaled(front.picture, &from, s, &to);
+    }
+    if (whole) {
+        SDL_UpdateWindowSurface(front.window);
+    } else {
+        SDL_Rect band{front.ox, front.oy + y0 * f, w, 0};
+        band.h = std::min((y1 - y0) * f, s->h - band.y);
+        SDL_UpdateWindowSurfaceRects(front.window, &band, 1);
+    }
+}
+
+// Converts and presents the screen when the planes or the palette changed (only the rows
+// that changed reach the window); presents all again when the window needs it (exposed,
+// resized). With --shot also keeps the screen as the last frame seen.
 bool present_if_changed() {
     const Machine& m = mach();
-    bool changed = !front.have_shown || m.planes != front.planes || m.lio.palette != front.palette;
+    bool whole = !front.have_shown || m.lio.palette != front.palette || front.force_present;
+    int y0 = 0, y1 = 0;  // rows that changed
+    if (!front.have_shown || m.lio.palette != front.palette) {
+        y1 = SCREEN_H;
+    } else {
+        for (int y = 0; y < SCREEN_H; y++) {
+            size_t at = size_t(y) * (SCREEN_W / 8);
+            for (int p = 0; p < 4; p++) {
+                if (std::memcmp(&m.planes[size_t(p)][at], &front.planes[size_t(p)][at],
+                                SCREEN_W / 8) != 0) {
+                    if (y1 == 0) y0 = y;
+                    y1 = y + 1;
+                    break;
+                }
+            }
+        }
+    }
+    bool changed = y1 > y0;
     if (changed) {
         front.planes = m.planes;
         front.palette = m.lio.palette;
@@ -124,9 +191,11 @@ bool present_if_changed() {
         }
         // The pointer is in the picture: the driver draws it into the planes.
         planes_to_argb(front.planes, front.palette, front.argb.data());
-        SDL_UpdateTexture(front.texture, nullptr, front.argb.data(), SCREEN_W * 4);
     }
-    if (changed || front.force_present) present();
+    if (whole)
+        present_rows(0, SCREEN_H, true);
+    else if (changed)
+        present_rows(y0, y1, false);
     front.force_present = false;
     return changed;
 }
@@ -224,10 +293,10 @@ void type_text(const char* utf8) {
     }
 }
 
-// Event coordinates are in screen pixels already: the renderer's logical size maps them.
-void host_pointer(int x, int y) {
-    front.host_x = int16_t(std::clamp(x, 0, SCREEN_W - 1));
-    front.host_y = int16_t(std::clamp(y, 0, SCREEN_H - 1));
+// A host pointer position in the window, in screen pixels (the bars are the nearest edge).
+void host_pointer(int wx, int wy) {
+    front.host_x = int16_t(std::clamp((wx - front.ox) / front.fit, 0, SCREEN_W - 1));
+    front.host_y = int16_t(std::clamp((wy - front.oy) / front.fit, 0, SCREEN_H - 1));
     mouse_host_move(front.host_x, front.host_y);
     // The driver may have kept the pointer within its range: continue from where it is.
     front.host_x = mach().mouse.x;
@@ -268,8 +337,11 @@ void handle(const SDL_Event& e) {
         case SDL_QUIT: close_request(); break;  // the window's close button
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    take_surface();  // the pointer events that follow use the new layout
+                    front.force_present = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESTORED: front.force_present = true; break;
                 case SDL_WINDOWEVENT_ENTER: front.pointer_inside = true; break;
                 case SDL_WINDOWEVENT_LEAVE: front.pointer_inside = false; break;
@@ -293,6 +365,7 @@ void handle(const SDL_Event& e) {
                 host_pointer(e.button.x, e.button.y);
                 mouse_host_button(e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
                                   e.type == SDL_MOUSEBUTTONDOWN);
+                front.button_changed = true;
             }
             break;
         default: break;
@@ -307,15 +380,23 @@ void follow_program_pointer() {
     if (d.x == front.host_x && d.y == front.host_y) return;
     front.host_x = d.x;
     front.host_y = d.y;
-    int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(front.renderer, float(d.x) + 0.5f, float(d.y) + 0.5f, &wx, &wy);
-    SDL_WarpMouseInWindow(front.window, wx, wy);
+    SDL_WarpMouseInWindow(front.window, front.ox + d.x * front.fit + front.fit / 2,
+                          front.oy + d.y * front.fit + front.fit / 2);
 }
 
-// Handles the events already fetched from the host (each SDL_PollEvent would fetch again).
+// A button went down or up and the editor has not looked at the mouse since.
+bool button_unseen() {
+    return front.button_changed && !mach().mouse.change_seen;
+}
+
+// Handles the events already fetched from the host (each SDL_PollEvent would fetch again), in
+// order; after a button change the rest wait until the editor has seen it, so that a quick
+// click is not pressed and released before the editor looks.
 void handle_queued() {
     SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
+    while (!button_unseen() &&
+           SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        handle(e);
 }
 
 void drain_events() {
@@ -357,7 +438,10 @@ void window_request(void* ctx, bool blocking) {
         return;
     }
     follow_program_pointer();
-    if (SDL_GetTicks() - front.last_pump_ms >= PUMP_EVERY_MS) drain_events();
+    if (SDL_GetTicks() - front.last_pump_ms >= PUMP_EVERY_MS)
+        drain_events();
+    else
+        handle_queued();  // those held back behind a button change
     if (m.ticks_delivered != front.ticks_seen || input_pending(m, blocking)) {
         front.ticks_seen = m.ticks_delivered;
         front.calm = 0;
@@ -403,7 +487,10 @@ bool window_open(const Options& o, std::string& error) {
     // Ctrl+C and kill end the process as for any program; only the window's close button
     // becomes a request to quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Drawn by the processor into the window's own surface (shared memory on X): a 640x400
+    // picture that changes a few rows at a time needs no graphics driver, whose threads and
+    // start-up would cost more than the drawing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = no_display(SDL_GetError());
         return false;
@@ -426,21 +513,11 @@ bool window_open(const Options& o, std::string& error) {
             scale = std::clamp(std::min(usable.w / SCREEN_W, usable.h / SCREEN_H), 1, 2);
     }
     front = Front{};
-    front.scale = scale;
     front.window = SDL_CreateWindow("zrsedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     SCREEN_W * scale, SCREEN_H * scale, SDL_WINDOW_RESIZABLE);
-    if (front.window) front.renderer = SDL_CreateRenderer(front.window, -1, 0);
-    if (front.window && !front.renderer)
-        front.renderer = SDL_CreateRenderer(front.window, -1, SDL_RENDERER_SOFTWARE);
-    if (front.renderer) {
-        // Square pixels at a whole factor, centred with black bars in a window of any shape;
-        // the mouse events come in screen pixels.
-        SDL_RenderSetLogicalSize(front.renderer, SCREEN_W, SCREEN_H);
-        SDL_RenderSetIntegerScale(front.renderer, SDL_TRUE);
-        front.texture = SDL_CreateTexture(front.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
-    }
-    if (!front.texture) {
+    front.picture = SDL_CreateRGBSurfaceWithFormatFrom(front.argb.data(), SCREEN_W, SCREEN_H, 32,
+                                                       SCREEN_W * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!front.window || !front.picture || !take_surface()) {
         error = no_display(SDL_GetError());
         window_close();
         return false;
@@ -462,8 +539,7 @@ void window_install_pump(ScriptPump& script, bool interactive) {
 
 void window_close() {
     audio_stop();
-    if (front.texture) SDL_DestroyTexture(front.texture);
-    if (front.renderer) SDL_DestroyRenderer(front.renderer);
+    if (front.picture) SDL_FreeSurface(front.picture);
     if (front.window) SDL_DestroyWindow(front.window);
     front = Front{};
     SDL_Quit();

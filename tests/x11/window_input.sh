@@ -15,7 +15,7 @@ demo_dir "$WORK/live"
 APP_PID=$!
 win=$(wait_window) || fail "no window appeared"
 xdotool mousemove --window "$win" 1200 40  # into the window: the keyboard follows the pointer
-pause
+capture_settled "$win" "$WORK/ready.xwd"   # the editor has started and shows the file list
 for k in Down Return F10 n; do
   xdotool key "$k"
   pause
@@ -64,6 +64,7 @@ demo_dir "$WORK/close"
 "$ZRS" --scale 1 --shot "$WORK/close.png" "$WORK/close" >/dev/null 2>"$WORK/close.err" &
 APP_PID=$!
 win=$(wait_window) || fail "no window appeared"
+capture_settled "$win" "$WORK/ready2.xwd"
 "$CLOSE" "$win"
 pause
 printf 'key ESC\n' >"$WORK/esc.txt"

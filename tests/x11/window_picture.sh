@@ -54,4 +54,5 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 [ "$WIDTH" = 1500 ] || fail "window was not resized: ${WIDTH}x$HEIGHT"
 "$CHECK" same "$WORK/big.xwd" "$WORK/ref.png" 2 110 50 584 4 32 32 ||
   fail "the resized window is not letterboxed at scale 2"
+
 echo "ok"

@@ -60,6 +60,7 @@ wait_exit() {
     fi
     sleep 0.05
   done
+  [ -n "${win:-}" ] && xwd -silent -id "$win" >"$WORK/hung.xwd" 2>/dev/null
   fail "the editor did not end within $limit s"
 }
 
