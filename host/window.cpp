@@ -11,47 +11,12 @@
 
 #include "host/convert.h"
 #include "host/idle.h"
+#include "host/window_map.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "machine/sjis.h"
 
 namespace {
-
-// Host keys and the PC-98 keys they stand for (unshifted, with SHIFT).
-struct KeyMap {
-    SDL_Keycode sym;
-    PcKey plain;
-    PcKey shifted;
-};
-
-constexpr KeyMap KEY_MAP[] = {
-    {SDLK_F1, PCKEY_F1, PCKEY_SHIFT_F1},
-    {SDLK_F2, PCKEY_F2, PCKEY_SHIFT_F2},
-    {SDLK_F3, PCKEY_F3, PCKEY_SHIFT_F3},
-    {SDLK_F4, PCKEY_F4, PCKEY_SHIFT_F4},
-    {SDLK_F5, PCKEY_F5, PCKEY_SHIFT_F5},
-    {SDLK_F6, PCKEY_F6, PCKEY_SHIFT_F6},
-    {SDLK_F7, PCKEY_F7, PCKEY_SHIFT_F7},
-    {SDLK_F8, PCKEY_F8, PCKEY_SHIFT_F8},
-    {SDLK_F9, PCKEY_F9, PCKEY_SHIFT_F9},
-    {SDLK_F10, PCKEY_F10, PCKEY_SHIFT_F10},
-    {SDLK_UP, PCKEY_UP, PCKEY_UP},
-    {SDLK_DOWN, PCKEY_DOWN, PCKEY_DOWN},
-    {SDLK_LEFT, PCKEY_LEFT, PCKEY_LEFT},
-    {SDLK_RIGHT, PCKEY_RIGHT, PCKEY_RIGHT},
-    {SDLK_RETURN, PCKEY_RETURN, PCKEY_RETURN},
-    {SDLK_KP_ENTER, PCKEY_RETURN, PCKEY_RETURN},
-    {SDLK_ESCAPE, PCKEY_ESC, PCKEY_ESC},
-    {SDLK_BACKSPACE, PCKEY_BS, PCKEY_BS},
-    {SDLK_TAB, PCKEY_TAB, PCKEY_TAB},
-    {SDLK_INSERT, PCKEY_INS, PCKEY_INS},
-    {SDLK_DELETE, PCKEY_DEL, PCKEY_DEL},
-    {SDLK_HOME, PCKEY_HOME, PCKEY_SHIFT_HOME},
-    {SDLK_END, PCKEY_HELP, PCKEY_HELP},
-    // ROLL UP brings the next page, as Page Down does.
-    {SDLK_PAGEDOWN, PCKEY_ROLLUP, PCKEY_ROLLUP},
-    {SDLK_PAGEUP, PCKEY_ROLLDOWN, PCKEY_ROLLDOWN},
-};
 
 constexpr int BEEP_RATE = 22050;
 constexpr int BEEP_HZ = 2000;
@@ -71,7 +36,7 @@ struct Front {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // the window's pixels; taken again after a resize
     SDL_Surface* picture = nullptr;  // 640x400 over `argb`, for surfaces of other formats
-    int fit = 1, ox = 0, oy = 0;     // the picture's whole factor and place in the window
+    WindowLayout at;                 // the picture's whole factor and place in the window
     // The audio subsystem and device are started for a bell and stopped once it has been
     // quiet a while, so that an idle editor has no audio threads waking up.
     bool audio_ready = false;
@@ -107,9 +72,7 @@ Front front;
 bool take_surface() {
     front.surface = SDL_GetWindowSurface(front.window);
     if (!front.surface) return false;
-    front.fit = std::max(1, std::min(front.surface->w / SCREEN_W, front.surface->h / SCREEN_H));
-    front.ox = std::max(0, (front.surface->w - SCREEN_W * front.fit) / 2);
-    front.oy = std::max(0, (front.surface->h - SCREEN_H * front.fit) / 2);
+    front.at = window_layout(front.surface->w, front.surface->h);
     return true;
 }
 
@@ -123,19 +86,19 @@ void present_rows(int y0, int y1, bool whole) {
     if (whole && !take_surface()) return;
     SDL_Surface* s = front.surface;
     if (!s) return;
-    const int f = front.fit;
-    const int w = std::min(SCREEN_W * f, s->w - front.ox);
+    const int f = front.at.fit;
+    const int w = std::min(SCREEN_W * f, s->w - front.at.ox);
     if (whole) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     if (plain_32bit(s)) {
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
         for (int y = y0; y < y1; y++) {
             const uint32_t* src = &front.argb[size_t(y) * SCREEN_W];
             for (int r = 0; r < f; r++) {
-                int dy = front.oy + y * f + r;
+                int dy = front.at.oy + y * f + r;
                 if (dy >= s->h) break;
                 auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
                                                         size_t(dy) * size_t(s->pitch)) +
-                            front.ox;
+                            front.at.ox;
                 if (r > 0) {
                     std::memcpy(dst, reinterpret_cast<uint8_t*>(dst) - s->pitch, size_t(w) * 4);
                     continue;
@@ -146,13 +109,13 @@ void present_rows(int y0, int y1, bool whole) {
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     } else {
         SDL_Rect from{0, y0, SCREEN_W, y1 - y0};
-        SDL_Rect to{front.ox, front.oy + y0 * f, SCREEN_W * f, (y1 - y0) * f};
+        SDL_Rect to{front.at.ox, front.at.oy + y0 * f, SCREEN_W * f, (y1 - y0) * f};
         SDL_BlitScaled(front.picture, &from, s, &to);
     }
     if (whole) {
         SDL_UpdateWindowSurface(front.window);
     } else {
-        SDL_Rect band{front.ox, front.oy + y0 * f, w, 0};
+        SDL_Rect band{front.at.ox, front.at.oy + y0 * f, w, 0};
         band.h = std::min((y1 - y0) * f, s->h - band.y);
         SDL_UpdateWindowSurfaceRects(front.window, &band, 1);
     }
@@ -259,45 +222,26 @@ void toggle_fullscreen() {
 }
 
 void press_key(const SDL_KeyboardEvent& k) {
-    SDL_Keycode sym = k.keysym.sym;
-    Uint16 mod = k.keysym.mod;
-    if ((mod & KMOD_ALT) && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+    PcKey key;
+    if (window_fullscreen_key(k.keysym.sym, k.keysym.mod)) {
         if (!k.repeat) toggle_fullscreen();
-        return;
-    }
-    if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
-        console_press(PcKey(PCKEY_CTRL_A + (sym - SDLK_a)));
-        return;
-    }
-    for (const KeyMap& e : KEY_MAP) {
-        if (e.sym == sym) {
-            console_press((mod & KMOD_SHIFT) ? e.shifted : e.plain);
-            return;
-        }
+    } else if (window_key(k.keysym.sym, k.keysym.mod, key)) {
+        console_press(key);
     }
 }
 
-// Typed text, one character at a time: a character with no Shift-JIS form is refused with the
-// buzzer instead of standing in as '?'.
+// Typed text; a character with no Shift-JIS form is refused with the buzzer.
 void type_text(const char* utf8) {
-    const size_t n = std::strlen(utf8);
-    for (size_t i = 0; i < n;) {
-        size_t len = 1;
-        while (i + len < n && (uint8_t(utf8[i + len]) & 0xC0) == 0x80) len++;
-        std::string sjis;
-        if (utf8_to_sjis(std::string(utf8 + i, len), sjis) && !sjis.empty())
-            console_feed(reinterpret_cast<const uint8_t*>(sjis.data()), sjis.size());
-        else
-            beep();
-        i += len;
-    }
+    std::string sjis;
+    if (window_text(utf8, sjis) > 0) beep();
+    console_feed(reinterpret_cast<const uint8_t*>(sjis.data()), sjis.size());
 }
 
 // A host pointer position in the window, in screen pixels (the bars are the nearest edge).
 void host_pointer(int wx, int wy) {
-    front.host_x = int16_t(std::clamp((wx - front.ox) / front.fit, 0, SCREEN_W - 1));
-    front.host_y = int16_t(std::clamp((wy - front.oy) / front.fit, 0, SCREEN_H - 1));
-    mouse_host_move(front.host_x, front.host_y);
+    int x = 0, y = 0;
+    window_to_screen(front.at, wx, wy, x, y);
+    mouse_host_move(x, y);
     // The driver may have kept the pointer within its range: continue from where it is.
     front.host_x = mach().mouse.x;
     front.host_y = mach().mouse.y;
@@ -380,8 +324,9 @@ void follow_program_pointer() {
     if (d.x == front.host_x && d.y == front.host_y) return;
     front.host_x = d.x;
     front.host_y = d.y;
-    SDL_WarpMouseInWindow(front.window, front.ox + d.x * front.fit + front.fit / 2,
-                          front.oy + d.y * front.fit + front.fit / 2);
+    int wx = 0, wy = 0;
+    screen_to_window(front.at, d.x, d.y, wx, wy);
+    SDL_WarpMouseInWindow(front.window, wx, wy);
 }
 
 // A button went down or up and the editor has not looked at the mouse since.
@@ -510,7 +455,7 @@ bool window_open(const Options& o, std::string& error) {
         SDL_Rect usable;
         scale = 2;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            scale = std::clamp(std::min(usable.w / SCREEN_W, usable.h / SCREEN_H), 1, 2);
+            scale = window_default_scale(usable.w, usable.h);
     }
     front = Front{};
     front.window = SDL_CreateWindow("zrsedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

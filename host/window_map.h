@@ -1,0 +1,39 @@
+// The window front end's mappings, apart from SDL's event loop: where the picture lies in a
+// window of any size, host keys to PC-98 keys, typed text to Shift-JIS.
+#pragma once
+#include <SDL_keycode.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "machine/console.h"
+
+// The picture in a window: the largest whole factor that fits (square pixels), centred.
+struct WindowLayout {
+    int fit = 1;
+    int ox = 0, oy = 0;  // the picture's top left corner in the window
+};
+
+// window_open, and the window after every resize: the layout for a w x h window.
+WindowLayout window_layout(int w, int h);
+
+// window_open without --scale: the largest factor whose window fits the usable part of the
+// display, at most 2.
+int window_default_scale(int usable_w, int usable_h);
+
+// The pointer: a window position to screen pixels (the bars count as the nearest edge) ...
+void window_to_screen(const WindowLayout& l, int wx, int wy, int& x, int& y);
+// ... and a screen pixel to the middle of its window pixels, for warping the host pointer.
+void screen_to_window(const WindowLayout& l, int x, int y, int& wx, int& wy);
+
+// A key press: the PC-98 key it stands for; false for keys that are none (letters come as
+// text, Alt+Enter is the front end's own).
+bool window_key(SDL_Keycode sym, uint16_t mod, PcKey& key);
+
+// Alt+Enter: full screen on and off.
+bool window_fullscreen_key(SDL_Keycode sym, uint16_t mod);
+
+// Typed text (UTF-8, perhaps committed by an input method) as Shift-JIS bytes appended to
+// `sjis`; returns how many characters had no Shift-JIS form and were left out.
+size_t window_text(const std::string& utf8, std::string& sjis);
