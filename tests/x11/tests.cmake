@@ -8,18 +8,21 @@ target_link_libraries(xwd_check PRIVATE PNG::PNG)
 if(X11LIB_FOUND)
   add_executable(x_close tests/x11/x_close.cpp)
   target_link_libraries(x_close PRIVATE PkgConfig::X11LIB)
-  set(ZRS_X11_TESTS window_picture:xwd_check window_input:x_close)
+  set(ZRS_X11_TESTS window_picture:xwd_check window_input:xwd_check:x_close)
 else()
   set(ZRS_X11_TESTS window_picture:xwd_check)
 endif()
 
 foreach(entry ${ZRS_X11_TESTS})
   string(REPLACE ":" ";" parts ${entry})
-  list(GET parts 0 name)
-  list(GET parts 1 tool)
+  list(POP_FRONT parts name)
+  set(tools)
+  foreach(tool ${parts})
+    list(APPEND tools $<TARGET_FILE:${tool}>)
+  endforeach()
   add_test(NAME x11.${name}
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/x11/${name}.sh $<TARGET_FILE:zrsedit>
-                   $<TARGET_FILE:make_demo_saves> $<TARGET_FILE:${tool}>)
+                   $<TARGET_FILE:make_demo_saves> ${tools})
   # X and SDL keep some allocations for the life of the process; only theirs are suppressed.
   set_tests_properties(x11.${name} PROPERTIES
     SKIP_RETURN_CODE 77

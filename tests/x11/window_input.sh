@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Real X input to the window: a slot opened and left with the keyboard, the file list dragged
+# Real X input to the window: a slot chosen with the keyboard, opened with a click and left, the file list dragged
 # by its title, a click on the function-key label that ends the editor, "y" to its question.
 # The editor ends by itself and its last screen is the one the same steps give headless.
 # Then the window's close button: the first close asks the editor (ESC), the second ends it.
-# Usage: window_input.sh ZRSEDIT MAKE_DEMO_SAVES X_CLOSE
-ZRS=$1 DEMO=$2 CLOSE=$3
+# Usage: window_input.sh ZRSEDIT MAKE_DEMO_SAVES XWD_CHECK X_CLOSE
+ZRS=$1 DEMO=$2 CHECK=$3 CLOSE=$4
 . "$(dirname "$0")/x11_lib.sh"
 start_x 1600x1000x24
 
@@ -16,7 +16,17 @@ APP_PID=$!
 win=$(wait_window) || fail "no window appeared"
 xdotool mousemove --window "$win" 1200 40  # into the window: the keyboard follows the pointer
 capture_settled "$win" "$WORK/ready.xwd"   # the editor has started and shows the file list
-for k in Down Return F10 n; do
+xdotool key Down  # the editor puts the pointer on slot 1; the host pointer must follow it
+capture_settled "$win" "$WORK/down.xwd"
+xdotool mousemove_relative 2 0  # so that this nudge keeps it there instead of back on the title
+capture_settled "$win" "$WORK/nudged.xwd"
+moved=$("$CHECK" differ "$WORK/down.xwd" "$WORK/nudged.xwd") || fail "the nudge moved nothing"
+[[ $moved =~ within\ \(([0-9]+),\ ([0-9]+)\)\ -\ \(([0-9]+),\ ([0-9]+)\) ]] || fail "$moved"
+w=$((BASH_REMATCH[3] - BASH_REMATCH[1])) h=$((BASH_REMATCH[4] - BASH_REMATCH[2]))
+[ $w -lt 64 ] && [ $h -lt 64 ] || fail "the pointer jumped away from slot 1 ($moved)"
+xdotool click 1  # which opens the slot under the pointer
+pause
+for k in F10 n; do
   xdotool key "$k"
   pause
 done
@@ -43,7 +53,7 @@ APP_PID=
 
 cat >"$WORK/steps.txt" <<'EOF'
 key DOWN
-key RETURN
+click left
 key F10
 type n
 drag 320 90 300 140
