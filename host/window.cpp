@@ -14,7 +14,6 @@
 #include "host/window_map.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
-#include "machine/sjis.h"
 
 namespace {
 
@@ -117,7 +116,7 @@ void present_rows(int y0, int y1, bool whole) {
     } else {
         SDL_Rect band{front.at.ox, front.at.oy + y0 * f, w, 0};
         band.h = std::min((y1 - y0) * f, s->h - band.y);
-        SDL_UpdateWindowSurfaceRects(front.window, &band, 1);
+        if (band.h > 0) SDL_UpdateWindowSurfaceRects(front.window, &band, 1);
     }
 }
 

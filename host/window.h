@@ -1,14 +1,16 @@
-// The SDL2 window front end: the planes through the current palette, scaled by an integer
-// factor and presented only when the screen changed; the host keyboard and mouse fed to the
-// machine as PC-98 keys and bus-mouse motion; the buzzer through SDL audio.
+// The SDL2 window front end: the planes through the current palette, scaled by a whole
+// factor (letterboxed in a resized or full-screen window) and presented only where the screen
+// changed; the host keyboard and mouse fed to the machine as PC-98 keys and bus-mouse motion;
+// the buzzer through SDL audio; asleep while the editor waits with nothing to do.
 #pragma once
 #include <string>
 
 #include "host/options.h"
 #include "host/pump.h"
 
-// Raised from the input pump when the user closes the window a second time (the first close
-// asks the editor to quit, as f10 does).
+// Raised from the input pump when the user closes the window a second time within a few
+// seconds (the first close sends ESC, so that the editor's own questions come), and at the
+// first close of a scripted run.
 struct WindowClosed {};
 
 // Opens the window (scale from the options, or the largest that fits, at most 2). False with
