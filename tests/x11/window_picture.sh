@@ -45,7 +45,20 @@ capture_settled "$win" "$WORK/live.xwd"
 "$CHECK" same "$WORK/live.xwd" "$WORK/ref.png" 2 0 0 584 4 32 32 ||
   fail "the window does not show the screenshot scaled by 2"
 
-# 3. Resized: the same picture at the largest whole factor, centred on black.
+# 3. Covered by another window and uncovered: the window draws its picture again.
+if command -v xlogo >/dev/null; then
+  xlogo -geometry 500x400+300+200 &
+  cover=$!
+  timeout 10 xdotool search --sync --onlyvisible --name xlogo >/dev/null || fail "no cover"
+  sleep 0.3
+  kill $cover
+  wait $cover 2>/dev/null || true
+  capture_settled "$win" "$WORK/exposed.xwd"
+  "$CHECK" same "$WORK/exposed.xwd" "$WORK/ref.png" 2 0 0 584 4 32 32 ||
+    fail "the uncovered part of the window was not drawn again"
+fi
+
+# 4. Resized: the same picture at the largest whole factor, centred on black.
 xdotool windowmove --sync "$win" 0 0
 xdotool windowsize --sync "$win" 1500 900
 xdotool mousemove --window "$win" 1310 90
