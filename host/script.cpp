@@ -286,12 +286,20 @@ bool script_read(const std::string& path, std::string& text, std::string& error)
     text.clear();
     char buf[4096];
     size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    while (text.size() <= SCRIPT_BYTES_MAX && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    const bool too_long = text.size() > SCRIPT_BYTES_MAX;
     bool ok = !std::ferror(f);
     int err = errno;
     if (!from_stdin) std::fclose(f);
     if (!ok) {
         error = "cannot read the script " + name + ": " + std::strerror(err);
+        return false;
+    }
+    if (too_long) {
+        error = "the script " + name + " is longer than " + std::to_string(SCRIPT_BYTES_MAX >> 20) +
+                " MiB";
+        text.clear();
         return false;
     }
     return true;

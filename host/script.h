@@ -41,5 +41,9 @@ constexpr size_t SCRIPT_ACTIONS_MAX = size_t(1) << 20;
 // that is not a step.
 bool script_parse(const std::string& text, std::vector<ScriptAction>& actions, std::string& error);
 
+// The longest script file read: an endless stream (a device, a pipe that never ends) would
+// otherwise be read until memory runs out. Far above what the action limit lets run.
+constexpr size_t SCRIPT_BYTES_MAX = size_t(32) << 20;
+
 // Reads the script file ("-" for standard input). False with the reason.
 bool script_read(const std::string& path, std::string& text, std::string& error);

@@ -1,6 +1,7 @@
 #include "host/script.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <sstream>
@@ -201,6 +202,27 @@ TEST(Script, AScriptThatExpandsPastTheLimitIsRefusedAtItsLine) {
     EXPECT_TRUE(script_parse(text, actions, error)) << error;
     EXPECT_EQ(actions.size(), 1 + (lines - 1) * per_line);
     EXPECT_TRUE(script_parse("drag -32768 -32768 32767 32767", actions, error)) << error;
+}
+
+// An endless stream is refused once it passes the limit instead of filling memory; a file up to
+// the limit is read whole.
+TEST(Script, AnEndlessScriptIsRefusedAtTheSizeLimit) {
+    std::string text, error;
+    EXPECT_FALSE(script_read("/dev/zero", text, error));
+    EXPECT_NE(error.find("longer than 32 MiB"), std::string::npos) << error;
+    EXPECT_TRUE(text.empty());
+
+    char name[] = "/tmp/zrs-script-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const std::string step = "tick 1\n";
+    std::string body;
+    while (body.size() + step.size() <= 64 * 1024) body += step;
+    ASSERT_EQ(write(fd, body.data(), body.size()), ssize_t(body.size()));
+    close(fd);
+    EXPECT_TRUE(script_read(name, text, error)) << error;
+    EXPECT_EQ(text, body);
+    unlink(name);
 }
 
 }  // namespace
