@@ -14,21 +14,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/e2e/spawn.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using Result = RunResult;
 
 std::string repeat(const std::string& line, int n) {
     std::string s;
@@ -56,30 +46,8 @@ class CliErrors : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    // The binary with `args`, standard input from `input`.
     Result run(std::vector<std::string> args, const std::string& input = "") const {
-        std::string in = write("stdin", input), out = dir + "/stdout", err = dir + "/stderr";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        args.insert(args.begin(), ZRS_BINARY);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        Result r;
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, ZRS_BINARY, &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        EXPECT_EQ(rc, 0) << "cannot start " << ZRS_BINARY;
-        if (rc != 0) return r;
-        int ws = 0;
-        waitpid(pid, &ws, 0);
-        if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
+        return run_binary(dir, std::move(args), input);
     }
 };
 

@@ -16,22 +16,11 @@
 #include <vector>
 
 #include "tests/e2e/editor_e2e.h"
-
-extern char** environ;
+#include "tests/e2e/spawn.h"
 
 namespace {
 
-struct Result {
-    int status = -1;  // exit status, -1 when the process did not exit normally
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using Result = RunResult;
 
 bool many_colours(const std::vector<uint8_t>& image) {
     return !image.empty() &&
@@ -64,45 +53,9 @@ class HostCli : public ::testing::Test {
         return path;
     }
 
-    // Runs the binary with `args`, standard input from `input`; `env` entries "NAME=value" set
-    // a variable for the run, a bare "NAME" removes it.
     Result run(std::vector<std::string> args, const std::string& input = "",
                const std::vector<std::string>& env = {}) {
-        std::vector<std::string> vars;
-        for (char** e = environ; *e; e++) {
-            std::string v = *e, name = v.substr(0, v.find('='));
-            bool overridden = std::any_of(env.begin(), env.end(), [&](const std::string& x) {
-                return x.substr(0, x.find('=')) == name;
-            });
-            if (!overridden) vars.push_back(v);
-        }
-        for (const std::string& x : env)
-            if (x.find('=') != std::string::npos) vars.push_back(x);
-        std::vector<char*> envp;
-        for (std::string& v : vars) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::string in = write("stdin", input), out = dir + "/stdout", err = dir + "/stderr";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        args.insert(args.begin(), ZRS_BINARY);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        Result r;
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, ZRS_BINARY, &fa, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&fa);
-        EXPECT_EQ(rc, 0) << "cannot start " << ZRS_BINARY;
-        if (rc != 0) return r;
-        int ws = 0;
-        waitpid(pid, &ws, 0);
-        if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
+        return run_binary(dir, std::move(args), input, env);
     }
 };
 
@@ -214,7 +167,7 @@ TEST_F(HostCli, SameScriptGivesTheSameRun) {
         run({"--headless", "--script", "-", "--shot", dir + "/b.png", demo_game("b")}, script);
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(a.out, b.out);
-    std::string pa = slurp(dir + "/a.png"), pb = slurp(dir + "/b.png");
+    std::string pa = file_text(dir + "/a.png"), pb = file_text(dir + "/b.png");
     EXPECT_FALSE(pa.empty());
     EXPECT_EQ(pa, pb);
 }
@@ -227,7 +180,7 @@ TEST_F(HostCli, WindowFrontEndRunsAScriptAsTheHeadlessRunnerDoes) {
                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     EXPECT_EQ(headless.status, 3) << headless.err;
     EXPECT_EQ(window.status, headless.status) << window.err;
-    std::string ph = slurp(dir + "/h.png"), pw = slurp(dir + "/w.png");
+    std::string ph = file_text(dir + "/h.png"), pw = file_text(dir + "/w.png");
     EXPECT_FALSE(ph.empty());
     EXPECT_EQ(ph, pw);
 }
