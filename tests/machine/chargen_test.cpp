@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "tests/machine/scratch_dir.h"
 
 namespace {
 
@@ -169,23 +170,10 @@ TEST(ChargenOpen, MissingFontFailsNamingThePackage) {
 }
 
 // A temporary directory for font files written by a test.
-class FontFiles : public ::testing::Test {
+class FontFiles : public ScratchDirTest {
    protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/zrs-chargen-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        machine_halt();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     std::string write(const std::string& name, const std::string& bytes) const {
-        std::string p = dir + "/" + name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
+        return write_bytes(name, bytes.data(), bytes.size());
     }
 };
 

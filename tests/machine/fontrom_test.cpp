@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "tests/machine/scratch_dir.h"
 
 namespace {
 
@@ -116,24 +117,10 @@ bool user_area(int row) {
     return row == 0x76 || row == 0x77;
 }
 
-class FontRomTest : public ::testing::Test {
+class FontRomTest : public ScratchDirTest {
    protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/zrs-fontrom-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        machine_halt();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     std::string write(const std::string& name, const Bytes& b) const {
-        std::string p = dir + "/" + name;
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-        return p;
+        return write_bytes(name, b.data(), b.size());
     }
 
     // The font read of interrupt 0x18 for one code, into a buffer of `N` bytes.

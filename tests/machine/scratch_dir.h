@@ -1,0 +1,32 @@
+// A fresh directory for the files a test writes, removed with the machine halted afterwards.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "machine/machine.h"
+
+class ScratchDirTest : public ::testing::Test {
+   protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/zrs-machine-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        machine_halt();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // Writes `n` bytes from `data` as `name` in the directory; returns its path.
+    std::string write_bytes(const std::string& name, const void* data, size_t n) const {
+        std::string p = dir + "/" + name;
+        std::ofstream(p, std::ios::binary)
+            .write(static_cast<const char*>(data), std::streamsize(n));
+        return p;
+    }
+};
