@@ -93,6 +93,23 @@ struct Listing {
 constexpr size_t LISTINGS_MAX = 256;
 std::unordered_map<std::string, Listing> listings;
 
+// The times a listing is checked against; Apple's struct stat names them differently.
+#if defined(__APPLE__)
+const timespec& modified(const struct stat& st) {
+    return st.st_mtimespec;
+}
+const timespec& changed(const struct stat& st) {
+    return st.st_ctimespec;
+}
+#else
+const timespec& modified(const struct stat& st) {
+    return st.st_mtim;
+}
+const timespec& changed(const struct stat& st) {
+    return st.st_ctim;
+}
+#endif
+
 bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -102,7 +119,7 @@ bool same_time(const timespec& a, const timespec& b) {
 bool settled(const struct stat& st) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+    return now.tv_sec - std::max(modified(st).tv_sec, changed(st).tv_sec) >= 2;
 }
 
 // The kept listing of `dir` while the directory is unchanged, else null.
@@ -110,8 +127,8 @@ const Listing* kept_listing(const std::string& dir, const struct stat& st) {
     auto it = listings.find(dir);
     if (it == listings.end()) return nullptr;
     const Listing& l = it->second;
-    if (l.dev == st.st_dev && l.ino == st.st_ino && same_time(l.mtime, st.st_mtim) &&
-        same_time(l.ctime, st.st_ctim))
+    if (l.dev == st.st_dev && l.ino == st.st_ino && same_time(l.mtime, modified(st)) &&
+        same_time(l.ctime, changed(st)))
         return &l;
     listings.erase(it);
     return nullptr;
@@ -123,7 +140,7 @@ std::string scan_for(const std::string& dir, const struct stat& st, const std::s
     DIR* d = ::opendir(dir.c_str());
     if (!d) return {};
     const bool keep = settled(st);
-    Listing l{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, {}};
+    Listing l{st.st_dev, st.st_ino, modified(st), changed(st), {}};
     std::string match;
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
