@@ -270,18 +270,31 @@ bool fault_now(std::initializer_list<DosFaultKind> kinds) {
     return true;
 }
 
+// The host path and status of the existing file or directory named at DS:DX; false with the
+// DOS error set in `r` when there is none.
+bool existing_arg(Regs& r, std::string& path, struct stat& st) {
+    std::string name;
+    if (!name_arg(r, name)) {
+        fail(r, DOS_ERR_PATH_NOT_FOUND);
+        return false;
+    }
+    bool exists = false;
+    path = resolve(name, exists, st);
+    if (!exists) fail(r, missing_error(path));
+    return exists;
+}
+
 // 0x3C: create or truncate.
 void create_file(Regs& r) {
     if (fault_now({DOS_FAULT_CREATE})) return fail(r, DOS_ERR_ACCESS_DENIED);
     std::string name;
     if (!name_arg(r, name)) return fail(r, DOS_ERR_PATH_NOT_FOUND);
     bool exists = false;
-    std::string path = dos_host_path(name, &exists);
+    struct stat st;
+    std::string path = resolve(name, exists, st);
     if (!free_handle_left()) return fail(r, DOS_ERR_TOO_MANY_OPEN);
     int fd = -1;
     if (exists) {
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) return fail(r, host_error(errno));
         if (!S_ISREG(st.st_mode) || read_only(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
         fd = ::open(path.c_str(), O_RDWR | O_TRUNC);
     } else {
@@ -303,12 +316,9 @@ void open_file(Regs& r) {
     if (fault_now({DOS_FAULT_OPEN})) return fail(r, DOS_ERR_ACCESS_DENIED);
     int mode = reg_lo(r.ax) & 0x07;
     if (mode > 2) return fail(r, DOS_ERR_INVALID_ACCESS);
-    std::string name;
-    if (!name_arg(r, name)) return fail(r, DOS_ERR_PATH_NOT_FOUND);
-    bool exists = false;
+    std::string path;
     struct stat st;
-    std::string path = resolve(name, exists, st);
-    if (!exists) return fail(r, missing_error(path));
+    if (!existing_arg(r, path, st)) return;
     // DOS knows files and directories only; a directory, and anything else the host has (a
     // named pipe, whose opening would wait for a writer, a device), is no file to open.
     if (!S_ISREG(st.st_mode)) return fail(r, DOS_ERR_ACCESS_DENIED);
@@ -329,12 +339,9 @@ void open_file(Regs& r) {
 // (only the read-only bit is kept on the host).
 void file_attributes(Regs& r) {
     constexpr uint16_t ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20;
-    std::string name;
-    if (!name_arg(r, name)) return fail(r, DOS_ERR_PATH_NOT_FOUND);
-    bool exists = false;
+    std::string path;
     struct stat st;
-    std::string path = resolve(name, exists, st);
-    if (!exists) return fail(r, missing_error(path));
+    if (!existing_arg(r, path, st)) return;
     switch (reg_lo(r.ax)) {
         case 0:
             r.cx = S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
@@ -388,12 +395,9 @@ void close_file(Regs& r) {
 
 // 0x41: delete the file named at DS:DX. Read-only files and directories are refused.
 void delete_file(Regs& r) {
-    std::string name;
-    if (!name_arg(r, name)) return fail(r, DOS_ERR_PATH_NOT_FOUND);
-    bool exists = false;
+    std::string path;
     struct stat st;
-    std::string path = resolve(name, exists, st);
-    if (!exists) return fail(r, missing_error(path));
+    if (!existing_arg(r, path, st)) return;
     if (S_ISDIR(st.st_mode) || read_only(st)) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (::unlink(path.c_str()) != 0) return fail(r, host_error(errno));
     ok(r);
