@@ -137,10 +137,6 @@ struct Timer {
     std::map<std::string, std::vector<double>>* samples = nullptr;
 };
 
-bool all_taken(const Machine& m) {
-    return m.con.queue.empty() && (!m.mouse.installed || m.mouse.change_seen);
-}
-
 void hand(Timer& t) {
     if (t.next >= t.actions.size()) throw InputExhausted{};
     const size_t i = t.next++;
@@ -150,17 +146,7 @@ void hand(Timer& t) {
         t.settled = 0;
         t.started = cpu_us();
     }
-    switch (a.kind) {
-        case ActionKind::key: console_press(a.key); break;
-        case ActionKind::bytes:
-            console_feed(reinterpret_cast<const uint8_t*>(a.bytes.data()), a.bytes.size());
-            break;
-        case ActionKind::move: mouse_host_move(a.x, a.y); break;
-        case ActionKind::button: mouse_host_button(a.button, a.down); break;
-        case ActionKind::tick: machine_tick(a.ticks); break;
-        case ActionKind::shot:
-        case ActionKind::end: break;
-    }
+    pump_deliver(a);
 }
 
 void timer_request(void* ctx, bool blocking) {
@@ -170,7 +156,7 @@ void timer_request(void* ctx, bool blocking) {
         while (m.con.queue.empty()) hand(t);
         return;
     }
-    if (!all_taken(m)) return;
+    if (!pump_all_taken()) return;
     if (!t.timing.empty()) {
         if (++t.settled < SETTLE_REQUESTS) return;
         (*t.samples)[t.timing].push_back(cpu_us() - t.started);

@@ -37,16 +37,29 @@ void capture(ScriptPump& p) {
     p.captured = true;
 }
 
-// Everything handed before has been taken: the console queue is empty and the last change of
-// the mouse has been seen by a state query (without a driver nobody can see it).
-bool all_taken(const Machine& m) {
-    return m.con.queue.empty() && (!m.mouse.installed || m.mouse.change_seen);
-}
-
 void hand(ScriptPump& p) {
     if (p.next >= p.actions.size() || p.actions[p.next].kind == ActionKind::end)
         throw InputExhausted{};
     const ScriptAction& a = p.actions[p.next++];
+    pump_deliver(a);
+    if (a.kind == ActionKind::tick) p.settle = true;
+    if (a.kind == ActionKind::shot) {
+        std::string error;
+        if (!pump_shot(a.file, error))
+            std::fprintf(stderr, "zrsedit: script line %d: %s\n", a.line, error.c_str());
+    }
+}
+
+}  // namespace
+
+// Everything handed before has been taken: the console queue is empty and the last change of
+// the mouse has been seen by a state query (without a driver nobody can see it).
+bool pump_all_taken() {
+    const Machine& m = mach();
+    return m.con.queue.empty() && (!m.mouse.installed || m.mouse.change_seen);
+}
+
+void pump_deliver(const ScriptAction& a) {
     switch (a.kind) {
         case ActionKind::key: console_press(a.key); break;
         case ActionKind::bytes:
@@ -54,21 +67,11 @@ void hand(ScriptPump& p) {
             break;
         case ActionKind::move: mouse_host_move(a.x, a.y); break;
         case ActionKind::button: mouse_host_button(a.button, a.down); break;
-        case ActionKind::tick:
-            machine_tick(a.ticks);
-            p.settle = true;
-            break;
-        case ActionKind::shot: {
-            std::string error;
-            if (!pump_shot(a.file, error))
-                std::fprintf(stderr, "zrsedit: script line %d: %s\n", a.line, error.c_str());
-            break;
-        }
-        case ActionKind::end: break;  // handled above
+        case ActionKind::tick: machine_tick(a.ticks); break;
+        case ActionKind::shot:
+        case ActionKind::end: break;
     }
 }
-
-}  // namespace
 
 void pump_install(ScriptPump& p) {
     Machine& m = mach();
@@ -87,7 +90,7 @@ void pump_request(void* ctx, bool blocking) {
             p.settle = false;
             return;
         }
-        if (all_taken(m)) {
+        if (pump_all_taken()) {
             p.stalled = 0;
             hand(p);
         } else if (++p.stalled >= PUMP_STALL_LIMIT) {

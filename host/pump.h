@@ -37,5 +37,13 @@ void pump_install(ScriptPump& p);
 // must come. Throws InputExhausted when the script has run out or reached `end`.
 void pump_request(void* ctx, bool blocking);
 
+// The pump and other drivers of scripted input (the session benchmark): everything handed
+// before has been taken, so the next action may be handed.
+bool pump_all_taken();
+
+// Gives the machine the input of one action (key, bytes, pointer, button, ticks); `shot` and
+// `end` give none.
+void pump_deliver(const ScriptAction& a);
+
 // Writes a screenshot of the current screen; false with the reason.
 bool pump_shot(const std::string& path, std::string& error);
