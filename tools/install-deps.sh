@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev xfonts-shinonome libpng-dev
           googletest libgtest-dev libbenchmark-dev
-          xvfb xdotool x11-apps clang libclang-rt-14-dev valgrind)
+          xvfb xdotool x11-apps clang libclang-rt-14-dev valgrind mtools dosfstools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,38 @@
+// Sector devices: what the FAT code sees of a disk. Each container (a raw floppy, FDI, D88,
+// HDI, NHD, a partition of a hard disk) is one of these, so the FAT code never knows which
+// container it sits on, and tests can hand it a device that fails where they want.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+struct SectorDeviceOps {
+    // Whole sectors from `sector` on; false when any of them cannot be read.
+    bool (*read)(void* self, uint64_t sector, uint32_t count, uint8_t* buf);
+    bool (*write)(void* self, uint64_t sector, uint32_t count, const uint8_t* buf);
+    // Before the first sector of one change is written: false when the medium may not be
+    // written now (an image someone else changed, a lock held elsewhere). `end_write` follows
+    // every `begin_write` that succeeded.
+    bool (*begin_write)(void* self);
+    void (*end_write)(void* self);
+    // Puts what was written on the disk.
+    bool (*sync)(void* self);
+};
+
+struct SectorDevice {
+    const SectorDeviceOps* ops = nullptr;
+    std::shared_ptr<void> state;  // the container's own record
+    uint32_t sector_size = 0;     // bytes
+    uint64_t sectors = 0;
+    bool read_only = false;
+};
+
+// The FAT code and the partition reader, for every sector they move: bounds-checked against
+// `sectors`, refused on a read-only device.
+bool device_read(const SectorDevice& dev, uint64_t sector, uint32_t count, uint8_t* buf);
+bool device_write(const SectorDevice& dev, uint64_t sector, uint32_t count, const uint8_t* buf);
+bool device_begin_write(const SectorDevice& dev);
+void device_end_write(const SectorDevice& dev);
+bool device_sync(const SectorDevice& dev);
+
+// The partition reader: `count` sectors of `whole` from `first` on, as a device of their own.
+SectorDevice device_slice(const SectorDevice& whole, uint64_t first, uint64_t count);

@@ -1,0 +1,20 @@
+// Disk images recognised by their content: raw floppies, FDI, D88, HDI and NHD. Each opens as
+// one sector device over the image file; sectors are read as they are asked for.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "machine/disk/device.h"
+
+struct DiskImage {
+    SectorDevice device;     // the whole disk
+    std::string kind;        // "raw floppy", "FDI", "D88", "HDI", "NHD"
+    bool hard_disk = false;  // holds a partition table rather than one volume
+    uint32_t heads = 0;      // geometry the partition table counts in
+    uint32_t track_sectors = 0;
+    uint32_t cylinders = 0;
+};
+
+// The host, for a DIR that is a file: `disk` picks one disk of a multi-disk D88 (1 = the
+// first). False with one line saying what does not add up in `error`.
+bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::string& error);

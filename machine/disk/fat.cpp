@@ -1,0 +1,464 @@
+// The FAT volume: the boot sector's layout, the FAT in memory, cluster chains, directories,
+// the undo log of a change, and the search for the save files' directory.
+#include <algorithm>
+#include <ctime>
+#include <deque>
+
+#include "machine/disk/fat_internal.h"
+
+uint16_t le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+
+bool read_sector(const FatVolume& v, uint32_t sector, uint8_t* buf) {
+    return sector < v.total && device_read(v.dev, uint64_t(sector) * v.ratio, v.ratio, buf);
+}
+
+uint32_t cluster_sector(const FatVolume& v, uint32_t cluster) {
+    return v.data_start + (cluster - 2) * v.spc;
+}
+
+uint32_t cluster_bytes(const FatVolume& v) {
+    return v.spc * v.bps;
+}
+
+uint32_t fat_get(const FatVolume& v, uint32_t cluster) {
+    if (v.fat16) return le16(&v.fat[size_t(cluster) * 2]);
+    const size_t at = cluster + cluster / 2;
+    const uint16_t pair = le16(&v.fat[at]);
+    return (cluster & 1) ? pair >> 4 : pair & 0xFFF;
+}
+
+void fat_set(FatVolume& v, uint32_t cluster, uint32_t value) {
+    if (v.fat16) return put16(&v.fat[size_t(cluster) * 2], uint16_t(value));
+    const size_t at = cluster + cluster / 2;
+    uint16_t pair = le16(&v.fat[at]);
+    pair = (cluster & 1) ? uint16_t((pair & 0x000F) | (value << 4))
+                         : uint16_t((pair & 0xF000) | (value & 0xFFF));
+    put16(&v.fat[at], pair);
+}
+
+uint32_t end_of_chain(const FatVolume& v) {
+    return v.fat16 ? 0xFFFF : 0xFFF;
+}
+
+bool valid_cluster(const FatVolume& v, uint32_t cluster) {
+    return cluster >= 2 && cluster < v.clusters + 2;
+}
+
+uint32_t free_cluster(const FatVolume& v, uint32_t from) {
+    for (uint32_t c = std::max<uint32_t>(from, 2); c < v.clusters + 2; c++)
+        if (fat_get(v, c) == 0) return c;
+    return 0;
+}
+
+ChainInfo chain_of(const FatVolume& v, uint32_t first, uint32_t size) {
+    ChainInfo info;
+    const uint64_t need = (uint64_t(size) + cluster_bytes(v) - 1) / cluster_bytes(v);
+    const uint32_t eoc_from = v.fat16 ? 0xFFF8 : 0xFF8;
+    if (first == 0) {
+        info.readable = info.sound = size == 0;
+        return info;
+    }
+    uint32_t c = first;
+    bool ended = false;
+    // A chain longer than the volume has clusters loops.
+    while (info.clusters.size() <= v.clusters) {
+        if (!valid_cluster(v, c)) break;  // a start of 1, a link to 0 (free), past the end
+        info.clusters.push_back(c);
+        const uint32_t next = fat_get(v, c);
+        if (next >= eoc_from) {
+            ended = true;
+            break;
+        }
+        c = next;  // a bad-cluster mark is past the last cluster and ends the walk as damage
+    }
+    info.readable = info.clusters.size() >= need;
+    info.sound = ended && info.clusters.size() == need;
+    if (!ended) info.clusters.resize(std::min<uint64_t>(info.clusters.size(), need));
+    return info;
+}
+
+namespace {
+
+uint8_t fold(uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c;
+}
+bool sjis_lead(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Folds ASCII letters of one part of a name, keeping the trail byte of a double-byte character.
+void fold_part(uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        if (sjis_lead(p[i]) && i + 1 < n) {
+            i++;
+            continue;
+        }
+        p[i] = fold(p[i]);
+    }
+}
+
+bool forbidden(uint8_t c) {
+    return c < 0x20 || std::string_view("\"*+,/:;<=>?[\\]|").find(char(c)) != std::string::npos;
+}
+
+}  // namespace
+
+bool name83(const std::string& part, Name83& out) {
+    out.fill(' ');
+    if (part == "." || part == "..") {
+        std::copy(part.begin(), part.end(), out.begin());
+        return true;
+    }
+    const size_t dot = part.find('.');
+    const std::string base = part.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : part.substr(dot + 1);
+    if (base.empty() || ext.find('.') != std::string::npos) return false;
+    // DOS cuts a longer name to 8 + 3 bytes, never in the middle of a double-byte character.
+    auto put = [](const std::string& s, uint8_t* to, size_t room) {
+        size_t n = 0;
+        for (size_t i = 0; i < s.size() && n < room; i++) {
+            const uint8_t c = uint8_t(s[i]);
+            if (sjis_lead(c) && i + 1 < s.size()) {
+                if (n + 2 > room) break;
+                to[n++] = c;
+                to[n++] = uint8_t(s[++i]);
+                continue;
+            }
+            if (forbidden(c) || c == ' ') return false;
+            to[n++] = c;
+        }
+        return true;
+    };
+    if (!put(base, out.data(), 8) || !put(ext, out.data() + 8, 3)) return false;
+    fold_part(out.data(), 8);
+    fold_part(out.data() + 8, 3);
+    if (out[0] == ENTRY_DELETED) out[0] = 0x05;  // how DOS stores a name starting with 0xE5
+    return true;
+}
+
+bool same_name(const Name83& a, const uint8_t* entry) {
+    Name83 b;
+    std::copy(entry, entry + 11, b.begin());
+    fold_part(b.data(), 8);
+    fold_part(b.data() + 8, 3);
+    return a == b;
+}
+
+std::string entry_name(const uint8_t* e) {
+    std::string base(reinterpret_cast<const char*>(e), 8),
+        ext(reinterpret_cast<const char*>(e) + 8, 3);
+    if (!base.empty() && uint8_t(base[0]) == 0x05) base[0] = char(ENTRY_DELETED);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    return ext.empty() ? base : base + "." + ext;
+}
+
+bool dir_sectors(const FatVolume& v, uint32_t dir, std::vector<uint32_t>& out) {
+    out.clear();
+    if (dir == 0) {
+        for (uint32_t s = 0; s < v.root_sectors; s++) out.push_back(v.root_start + s);
+        return true;
+    }
+    // A directory's size is its chain: walk to the end mark, refusing any damage on the way.
+    const uint32_t eoc_from = v.fat16 ? 0xFFF8 : 0xFF8;
+    uint32_t c = dir;
+    for (uint32_t n = 0; n <= v.clusters; n++) {
+        if (!valid_cluster(v, c)) return false;
+        for (uint32_t s = 0; s < v.spc; s++) out.push_back(cluster_sector(v, c) + s);
+        const uint32_t next = fat_get(v, c);
+        if (next >= eoc_from) return true;
+        c = next;
+    }
+    return false;
+}
+
+bool read_entry(const FatVolume& v, const EntryLoc& loc, Entry& e) {
+    std::vector<uint8_t> buf(v.bps);
+    if (!read_sector(v, loc.sector, buf.data())) return false;
+    std::copy_n(buf.begin() + loc.index * 32, 32, e.begin());
+    return true;
+}
+
+int dir_find(const FatVolume& v, uint32_t dir, const Name83& name, EntryLoc& loc, Entry& e) {
+    std::vector<uint32_t> sectors;
+    if (!dir_sectors(v, dir, sectors)) return -1;
+    std::vector<uint8_t> buf(v.bps);
+    for (uint32_t s : sectors) {
+        if (!read_sector(v, s, buf.data())) return -1;
+        for (uint32_t i = 0; i < v.bps / 32; i++) {
+            const uint8_t* p = &buf[i * 32];
+            if (p[0] == ENTRY_END) return 0;
+            if (p[0] == ENTRY_DELETED || p[11] == ATTR_LONG_NAME || (p[11] & ATTR_LABEL)) continue;
+            if (!same_name(name, p)) continue;
+            loc = {s, i};
+            std::copy_n(p, 32, e.begin());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// ---- changes
+
+bool change_begin(Change& c) {
+    c.fat_before = c.vol.fat;
+    c.begun = device_begin_write(c.vol.dev);
+    return c.begun;
+}
+
+bool change_write(Change& c, uint32_t sector, const uint8_t* buf) {
+    FatVolume& v = c.vol;
+    std::vector<uint8_t> old(v.bps);
+    if (!read_sector(v, sector, old.data())) return false;
+    c.old.emplace_back(sector, std::move(old));
+    return device_write(v.dev, uint64_t(sector) * v.ratio, v.ratio, buf);
+}
+
+bool change_entry(Change& c, const EntryLoc& loc, const Entry& e) {
+    std::vector<uint8_t> buf(c.vol.bps);
+    if (!read_sector(c.vol, loc.sector, buf.data())) return false;
+    std::copy(e.begin(), e.end(), buf.begin() + loc.index * 32);
+    return change_write(c, loc.sector, buf.data());
+}
+
+bool change_fat(Change& c) {
+    FatVolume& v = c.vol;
+    for (uint32_t s = 0; s < v.fat_sectors; s++) {
+        const auto from = v.fat.begin() + size_t(s) * v.bps;
+        if (std::equal(from, from + v.bps, c.fat_before.begin() + size_t(s) * v.bps)) continue;
+        for (uint32_t k = 0; k < v.fats; k++)
+            if (!change_write(c, v.reserved + k * v.fat_sectors + s, &*from)) return false;
+    }
+    return true;
+}
+
+void change_commit(Change& c) {
+    if (c.begun) device_end_write(c.vol.dev);
+    c.begun = false;
+}
+
+void change_roll_back(Change& c) {
+    FatVolume& v = c.vol;
+    for (auto it = c.old.rbegin(); it != c.old.rend(); ++it)
+        device_write(v.dev, uint64_t(it->first) * v.ratio, v.ratio, it->second.data());
+    c.old.clear();
+    v.fat = c.fat_before;
+    change_commit(c);
+}
+
+void dos_now(uint16_t& date, uint16_t& time) {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
+    date = uint16_t((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+    time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+}
+
+// ---- mounting
+
+namespace {
+
+bool power_of_two(uint32_t n) {
+    return n && (n & (n - 1)) == 0;
+}
+
+// A 2HD floppy written without a BPB: its layout is the usual one.
+void two_hd_layout(FatVolume& v) {
+    v.bps = 1024;
+    v.spc = 1;
+    v.reserved = 1;
+    v.fats = 2;
+    v.root_entries = 192;
+    v.total = 1232;
+    v.fat_sectors = 2;
+}
+
+constexpr uint64_t TWO_HD_BYTES = 1232 * 1024;
+
+std::string layout_fault(const FatVolume& v, uint64_t device_bytes) {
+    if (v.bps == 0) return "0 bytes per sector";
+    if (!power_of_two(v.bps) || v.bps < 128 || v.bps > 4096)
+        return std::to_string(v.bps) + " bytes per sector";
+    if (v.spc == 0) return "0 sectors per cluster";
+    if (!power_of_two(v.spc)) return std::to_string(v.spc) + " sectors per cluster";
+    if (v.fats == 0 || v.fats > 4) return std::to_string(v.fats) + " FATs";
+    if (v.reserved == 0) return "0 reserved sectors";
+    if (v.fat_sectors == 0) return "0 sectors per FAT";
+    if (v.root_entries == 0) return "no room for a root directory";
+    if (v.bps < v.dev.sector_size || v.bps % v.dev.sector_size)
+        return std::to_string(v.bps) + "-byte sectors on a disk of " +
+               std::to_string(v.dev.sector_size) + "-byte sectors";
+    if (uint64_t(v.total) * v.bps > device_bytes) return "total sectors beyond the image";
+    return {};
+}
+
+}  // namespace
+
+std::shared_ptr<FatVolume> fat_mount(const SectorDevice& dev, std::string& error) {
+    auto vol = std::make_shared<FatVolume>();
+    FatVolume& v = *vol;
+    v.dev = dev;
+    const uint64_t device_bytes = dev.sectors * dev.sector_size;
+    if (dev.sector_size == 0 || device_bytes < 512) return error = "the volume is empty", nullptr;
+    std::vector<uint8_t> boot(std::max<uint32_t>(dev.sector_size, 512));
+    const uint32_t boot_count = uint32_t(boot.size() / dev.sector_size);
+    if (!device_read(dev, 0, boot_count, boot.data()))
+        return error = "the boot sector cannot be read", nullptr;
+    // Only these bytes are trusted: older PC-98 boot sectors keep other things around them.
+    v.bps = le16(&boot[0x0B]);
+    v.spc = boot[0x0D];
+    v.reserved = le16(&boot[0x0E]);
+    v.fats = boot[0x10];
+    v.root_entries = le16(&boot[0x11]);
+    v.total = le16(&boot[0x13]);
+    if (v.total == 0) v.total = le32(&boot[0x20]);
+    v.fat_sectors = le16(&boot[0x16]);
+    std::string fault = layout_fault(v, device_bytes);
+    if (!fault.empty() && device_bytes == TWO_HD_BYTES && dev.sector_size <= 1024) {
+        // No BPB: a 2HD disk whose FAT starts with the 2HD media byte takes the usual layout.
+        std::vector<uint8_t> fat0(1024);
+        const uint32_t per = 1024 / dev.sector_size;
+        if (device_read(dev, per, per, fat0.data()) && fat0[0] == 0xFE && fat0[1] == 0xFF &&
+            fat0[2] == 0xFF) {
+            two_hd_layout(v);
+            fault = layout_fault(v, device_bytes);
+        }
+    }
+    if (!fault.empty()) return error = "FAT volume: " + fault, nullptr;
+    v.ratio = v.bps / dev.sector_size;
+    v.root_start = v.reserved + v.fats * v.fat_sectors;
+    v.root_sectors = (v.root_entries * 32 + v.bps - 1) / v.bps;
+    v.data_start = v.root_start + v.root_sectors;
+    if (v.data_start >= v.total) return error = "FAT volume: no room for data", nullptr;
+    v.clusters = (v.total - v.data_start) / v.spc;
+    if (v.clusters == 0) return error = "FAT volume: no clusters", nullptr;
+    if (v.clusters >= 65525) return error = "FAT volume: FAT32 is not supported", nullptr;
+    v.fat16 = v.clusters >= 4085;
+    const uint64_t fat_bytes = uint64_t(v.fat_sectors) * v.bps;
+    const uint64_t fat_need =
+        v.fat16 ? (uint64_t(v.clusters) + 2) * 2 : ((uint64_t(v.clusters) + 2) * 3 + 1) / 2;
+    if (fat_bytes < fat_need) return error = "FAT volume: the FAT is too small", nullptr;
+    // Both copies are read whole: they must agree, or a write would leave one of them wrong.
+    v.fat.resize(size_t(fat_bytes));
+    std::vector<uint8_t> copy(v.fat.size());
+    for (uint32_t k = 0; k < v.fats; k++) {
+        uint8_t* to = k == 0 ? v.fat.data() : copy.data();
+        for (uint32_t s = 0; s < v.fat_sectors; s++)
+            if (!read_sector(v, v.reserved + k * v.fat_sectors + s, to + size_t(s) * v.bps))
+                return error = "FAT volume: the FAT cannot be read", nullptr;
+        if (k > 0 && copy != v.fat) return error = "FAT volume: the FAT copies differ", nullptr;
+    }
+    std::vector<uint32_t> root;
+    std::vector<uint8_t> buf(v.bps);
+    dir_sectors(v, 0, root);
+    for (uint32_t s : root)
+        if (!read_sector(v, s, buf.data()))
+            return error = "FAT volume: the root directory cannot be read", nullptr;
+    return vol;
+}
+
+bool fat_change_dir(FatVolume& v, const std::string& path, std::string& error) {
+    uint32_t dir = 0;
+    std::string part;
+    std::vector<uint32_t> sectors;
+    auto step = [&]() {
+        if (part.empty() || part == ".") return true;
+        Name83 n;
+        EntryLoc loc;
+        Entry e;
+        if (!name83(part, n) || dir_find(v, dir, n, loc, e) != 1 || !(e[11] & ATTR_DIR)) {
+            error = "no directory " + path + " in the image";
+            return false;
+        }
+        const uint32_t next = le16(&e[26]);
+        if (next != 0 && !valid_cluster(v, next)) {
+            error = "directory " + path + " in the image is damaged";
+            return false;
+        }
+        dir = next;
+        part.clear();
+        return true;
+    };
+    for (char ch : path) {
+        if (ch == '\\' || ch == '/') {
+            if (!step()) return false;
+        } else {
+            part += ch;
+        }
+    }
+    if (!step()) return false;
+    std::vector<uint8_t> buf(v.bps);
+    bool readable = dir_sectors(v, dir, sectors);
+    for (size_t i = 0; readable && i < sectors.size(); i++)
+        readable = read_sector(v, sectors[i], buf.data());
+    if (!readable) {
+        error = "directory " + path + " in the image is damaged";
+        return false;
+    }
+    v.cwd = dir;
+    return true;
+}
+
+std::vector<std::string> fat_find_save_dirs(FatVolume& v) {
+    // Deep or wide enough for any game installation, small enough to end quickly on a
+    // damaged or hostile volume.
+    constexpr size_t DEPTH_MAX = 16, ENTRIES_MAX = 200000, DIRS_MAX = 4096;
+    std::vector<std::string> found;
+    std::vector<uint32_t> seen{0};
+    struct Todo {
+        uint32_t dir;
+        std::string path;
+        size_t depth;
+    };
+    std::deque<Todo> todo{{0, "", 0}};
+    size_t entries = 0;
+    std::vector<uint8_t> buf(v.bps);
+    std::vector<uint32_t> sectors;
+    while (!todo.empty() && entries < ENTRIES_MAX) {
+        Todo t = todo.front();
+        todo.pop_front();
+        if (!dir_sectors(v, t.dir, sectors)) continue;  // a damaged directory holds no saves
+        bool saves = false, end = false;
+        for (uint32_t s : sectors) {
+            if (end || !read_sector(v, s, buf.data())) break;
+            for (uint32_t i = 0; i < v.bps / 32 && entries < ENTRIES_MAX; i++, entries++) {
+                const uint8_t* p = &buf[i * 32];
+                if (p[0] == ENTRY_END) {
+                    end = true;
+                    break;
+                }
+                if (p[0] == ENTRY_DELETED || p[11] == ATTR_LONG_NAME || (p[11] & ATTR_LABEL))
+                    continue;
+                if (p[0] == '.') continue;
+                if (p[11] & ATTR_DIR) {
+                    const uint32_t c = le16(&p[26]);
+                    if (!valid_cluster(v, c) || t.depth + 1 > DEPTH_MAX ||
+                        seen.size() >= DIRS_MAX ||
+                        std::find(seen.begin(), seen.end(), c) != seen.end())
+                        continue;
+                    seen.push_back(c);
+                    todo.push_back({c, t.path + "\\" + entry_name(p), t.depth + 1});
+                    continue;
+                }
+                static constexpr char SAVE[] = "SAVE0   ZRS";
+                saves = saves || (std::equal(p, p + 4, SAVE) && p[4] >= '0' && p[4] <= '9' &&
+                                  std::equal(p + 5, p + 11, SAVE + 5));
+            }
+        }
+        if (saves) found.push_back(t.path.empty() ? "\\" : t.path);
+    }
+    return found;
+}

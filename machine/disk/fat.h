@@ -1,0 +1,28 @@
+// A FAT12/16 volume on a sector device, as the stand-in DOS's volume kind for disk images.
+// Every change is written as DOS writes it (data, then the FAT copies, then the directory
+// entry) and is undone sector by sector when any part of it fails.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/disk/device.h"
+#include "machine/volume.h"
+
+struct FatVolume;
+
+// The host, once it has the device of a floppy or a partition: null with one line saying what
+// is wrong in `error` when the volume cannot be used.
+std::shared_ptr<FatVolume> fat_mount(const SectorDevice& dev, std::string& error);
+
+// The host, before the machine boots: the directory PATH ('\' or '/', any case) becomes the
+// current directory. False with one line when it is missing or cannot be read.
+bool fat_change_dir(FatVolume& vol, const std::string& path, std::string& error);
+
+// The host, for an image named without a PATH: the directories holding any of SAVE0.ZRS to
+// SAVE9.ZRS, as "\DIR\SUB" ("\" for the root), in the order a breadth-first walk meets them.
+// Bounded in depth and entries; a directory met again is not walked again.
+std::vector<std::string> fat_find_save_dirs(FatVolume& vol);
+
+// machine_boot: the volume the DOS file functions work on.
+Volume fat_volume(std::shared_ptr<FatVolume> vol);

@@ -1,0 +1,23 @@
+// The host file a disk image lives in. One implementation per host (image_file_posix.cpp);
+// the containers read and write through these operations only.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct ImageFile;
+
+// disk_open: opens `path` for reading and, when the host allows it, writing; null with a
+// one-line reason in `error` when it cannot be opened at all.
+std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string& error);
+uint64_t image_file_size(const ImageFile& f);
+bool image_file_writable(const ImageFile& f);
+// The containers: exactly n bytes at `at`, or false.
+bool image_file_read(ImageFile& f, uint64_t at, void* buf, size_t n);
+bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n);
+// Before a change: false when the file changed on the disk since it was read (another
+// program wrote it) or another program holds a lock on it; else the lock is taken.
+bool image_file_begin_write(ImageFile& f);
+// After a change: the lock is let go and the file's state as it is now is the one to compare.
+void image_file_end_write(ImageFile& f);
+bool image_file_sync(ImageFile& f);

@@ -1,0 +1,242 @@
+// Disk images for the tests, made with Debian's mtools and dosfstools (run under a timeout, a
+// signal counted as a failure) and our own container headers: 2HD floppies with 1024-byte
+// sectors as raw, FDI and D88; 40 MB hard disks with a PC-98 partition table as HDI and NHD.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace disk_fixture {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void save(const std::string& path, const Bytes& b) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+inline void put32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) b[at + i] = uint8_t(v >> (8 * i));
+}
+inline void put16(Bytes& b, size_t at, uint16_t v) {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+inline uint16_t get16(const Bytes& b, size_t at) {
+    return uint16_t(b[at] | b[at + 1] << 8);
+}
+
+// Runs a shell command under a timeout with TZ fixed; its standard output, and whether it
+// exited 0 (a signal, as mtools gives on some damage, is a failure).
+inline bool sh(const std::string& cmd, std::string* out = nullptr) {
+    const std::string full = "TZ=UTC MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 timeout -s KILL 60 " +
+                             std::string("sh -c '") + cmd + "' 2>&1";
+    FILE* p = ::popen(full.c_str(), "r");
+    if (!p) return false;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    const int st = ::pclose(p);
+    if (out) *out = text;
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+struct Scratch {
+    std::string dir;
+    Scratch() {
+        char tmpl[] = "/tmp/zrs-disk-XXXXXX";
+        if (mkdtemp(tmpl)) dir = tmpl;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+};
+
+// A host file to copy into an image, with its modification time (UTC, as TZ is fixed).
+inline std::string host_file(const Scratch& s, const std::string& name, const Bytes& data,
+                             const std::string& stamp = "202301021304.06") {
+    const std::string p = s.path("src-" + name);
+    save(p, data);
+    sh("touch -t " + stamp + " " + p);
+    return p;
+}
+
+// A 2HD floppy volume (1232 sectors of 1024 bytes) made by mformat.
+inline bool make_2hd(const std::string& raw) {
+    return sh("mformat -C -i " + raw + " -t 77 -h 2 -s 8 -S 3 -c 1 -r 6 -L 2 -m 0xFE ::");
+}
+
+// Copies a host file into the volume at `spec` (an image, with @@OFFSET for a hard disk),
+// keeping its time.
+inline bool mcopy_in(const std::string& spec, const std::string& host,
+                     const std::string& dos_path) {
+    return sh("mcopy -m -o -i " + spec + " " + host + " ::" + dos_path);
+}
+
+inline bool mmd(const std::string& spec, const std::string& dos_path) {
+    return sh("mmd -i " + spec + " ::" + dos_path);
+}
+
+// The bytes of a file in the volume as mtools reads them.
+inline bool mtype(const std::string& spec, const std::string& dos_path, std::string& out) {
+    return sh("mtype -i " + spec + " ::" + dos_path, &out);
+}
+
+constexpr uint32_t FDI_HEADER = 4096;
+
+// An FDI of a raw 2HD floppy.
+inline Bytes fdi_of(const Bytes& raw) {
+    Bytes b(FDI_HEADER, 0);
+    put32(b, 4, 0x90);
+    put32(b, 8, FDI_HEADER);
+    put32(b, 12, uint32_t(raw.size()));
+    put32(b, 16, 1024);
+    put32(b, 20, 8);
+    put32(b, 24, 2);
+    put32(b, 28, 77);
+    b.insert(b.end(), raw.begin(), raw.end());
+    return b;
+}
+
+// A D88 of a raw 2HD floppy, its sectors stored in an interleaved order (R 1,5,2,6,...), so
+// that a reader taking them in file order reads the wrong data.
+inline Bytes d88_of(const Bytes& raw, bool write_protected = false) {
+    constexpr uint32_t TRACKS = 154, SPT = 8, SIZE = 1024, HEADER = 0x2B0;
+    static constexpr uint8_t ORDER[SPT] = {1, 5, 2, 6, 3, 7, 4, 8};
+    Bytes b(HEADER, 0);
+    std::copy_n("ZRSTEST", 7, b.begin());
+    b[0x1A] = write_protected ? 0x10 : 0;
+    b[0x1B] = 0x20;
+    for (uint32_t t = 0; t < TRACKS; t++) {
+        put32(b, 0x20 + 4 * t, uint32_t(b.size()));
+        for (uint8_t r : ORDER) {
+            Bytes h(16, 0);
+            h[0] = uint8_t(t / 2);
+            h[1] = uint8_t(t % 2);
+            h[2] = r;
+            h[3] = 3;
+            put16(h, 4, SPT);
+            put16(h, 14, SIZE);
+            b.insert(b.end(), h.begin(), h.end());
+            const size_t at = (size_t(t) * SPT + (r - 1)) * SIZE;
+            b.insert(b.end(), raw.begin() + at, raw.begin() + at + SIZE);
+        }
+    }
+    put32(b, 0x1C, uint32_t(b.size()));
+    return b;
+}
+
+// The sectors of a D88 made by d88_of in logical order, for mtools.
+inline Bytes flatten_d88(const Bytes& d88) {
+    constexpr uint32_t SPT = 8, SIZE = 1024;
+    Bytes raw(size_t(154) * SPT * SIZE, 0);
+    for (uint32_t t = 0; t < 154; t++) {
+        size_t p = d88[0x20 + 4 * t] | d88[0x21 + 4 * t] << 8 | d88[0x22 + 4 * t] << 16;
+        for (uint32_t s = 0; s < SPT; s++, p += 16 + SIZE) {
+            const uint8_t r = d88[p + 2];
+            std::copy_n(d88.begin() + long(p + 16), SIZE,
+                        raw.begin() + long((size_t(t) * SPT + (r - 1)) * SIZE));
+        }
+    }
+    return raw;
+}
+
+// The 40 MB hard disk: 512-byte sectors, 17 per track, 8 heads, 602 cylinders; one DOS
+// partition from cylinder 1 to the end, with 1024-byte logical sectors.
+constexpr uint32_t HD_SECTOR = 512, HD_SPT = 17, HD_HEADS = 8, HD_CYLS = 602;
+constexpr uint64_t HD_CYL_BYTES = uint64_t(HD_SECTOR) * HD_SPT * HD_HEADS;
+constexpr uint64_t HD_BYTES = HD_CYL_BYTES * HD_CYLS;
+
+// The IPL sector and the partition table of cylinder 0.
+inline Bytes hd_cylinder0(uint16_t first_cyl = 1, uint16_t end_cyl = HD_CYLS - 1) {
+    Bytes b(1024, 0);
+    std::copy_n("IPL1", 4, b.begin() + 4);
+    b[510] = 0x55;
+    b[511] = 0xAA;
+    uint8_t* e = &b[512];
+    e[0] = 0xA0;  // bootable, DOS
+    e[1] = 0xA1;  // active, FAT16 >= 32 MB
+    e[10] = uint8_t(first_cyl);
+    e[11] = uint8_t(first_cyl >> 8);
+    e[14] = uint8_t(end_cyl);
+    e[15] = uint8_t(end_cyl >> 8);
+    std::copy_n("MS-DOS          ", 16, e + 16);
+    return b;
+}
+
+enum class HdKind { hdi, nhd };
+
+inline uint32_t hd_header(HdKind k) {
+    return k == HdKind::hdi ? 4096 : 512;
+}
+
+// A sparse hard-disk image at `path`; `volume_at` is the byte where the partition's volume
+// starts (for mtools' @@OFFSET).
+inline bool make_hd(const std::string& path, HdKind kind, uint64_t& volume_at) {
+    const uint32_t hs = hd_header(kind);
+    Bytes h(hs, 0);
+    if (kind == HdKind::hdi) {
+        put32(h, 8, hs);
+        put32(h, 12, uint32_t(HD_BYTES));
+        put32(h, 16, HD_SECTOR);
+        put32(h, 20, HD_SPT);
+        put32(h, 24, HD_HEADS);
+        put32(h, 28, HD_CYLS);
+    } else {
+        std::copy_n("T98HDDIMAGE.R0", 15, h.begin());
+        put32(h, 0x110, hs);
+        put32(h, 0x114, HD_CYLS);
+        put16(h, 0x118, HD_HEADS);
+        put16(h, 0x11A, HD_SPT);
+        put16(h, 0x11C, HD_SECTOR);
+    }
+    const Bytes c0 = hd_cylinder0();
+    h.insert(h.end(), c0.begin(), c0.end());
+    save(path, h);
+    std::filesystem::resize_file(path, hs + HD_BYTES);
+    volume_at = hs + HD_CYL_BYTES;
+    const uint64_t logical = (HD_BYTES - HD_CYL_BYTES) / 1024;
+    return sh("mformat -i " + path + "@@" + std::to_string(volume_at) + " -T " +
+              std::to_string(logical) + " -h 8 -s 17 -S 3 -H 136 -c 2 -r 96 -m 0xF8 ::");
+}
+
+// fsck.fat's findings on the volume cut out of an image (it has no offset option).
+inline std::string fsck_findings(const Scratch& s, const std::string& image, uint64_t at,
+                                 uint64_t bytes) {
+    const std::string cut = s.path("cut.img");
+    std::string out;
+    sh("dd if=" + image + " of=" + cut + " bs=512 skip=" + std::to_string(at / 512) +
+       " count=" + std::to_string(bytes / 512) + " status=none");
+    sh("fsck.fat -n " + cut, &out);
+    std::filesystem::remove(cut);
+    // The version line and the count of files and clusters say nothing about soundness.
+    std::string findings;
+    size_t from = 0;
+    while (from < out.size()) {
+        size_t nl = out.find('\n', from);
+        if (nl == std::string::npos) nl = out.size();
+        const std::string line = out.substr(from, nl - from);
+        if (line.rfind("fsck.fat ", 0) != 0 && line.find(" files, ") == std::string::npos)
+            findings += line + "\n";
+        from = nl + 1;
+    }
+    return findings;
+}
+
+}  // namespace disk_fixture
