@@ -54,6 +54,8 @@ std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string&
         error = path + ": not a disk image file";
         return nullptr;
     }
+    // No write permission bit at all keeps the image read-only, for root as well.
+    if ((f->seen.st_mode & 0222) == 0) f->writable = false;
     return f;
 }
 

@@ -1,0 +1,137 @@
+// A medium that fails at the n-th sector write, for every n a change makes: the change is
+// reported failed and the image is as it was, byte for byte.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "machine/disk/disk.h"
+#include "machine/disk/fat.h"
+#include "machine/dos.h"
+#include "tests/disk/disk_fixture.h"
+
+using namespace disk_fixture;
+
+namespace {
+
+struct Failing {
+    SectorDevice inner;
+    int fail_at = 0;  // 0: never
+    int writes = 0;
+};
+
+bool f_read(void* self, uint64_t s, uint32_t n, uint8_t* b) {
+    return device_read(static_cast<Failing*>(self)->inner, s, n, b);
+}
+bool f_write(void* self, uint64_t s, uint32_t n, const uint8_t* b) {
+    auto* f = static_cast<Failing*>(self);
+    // Once failed the medium stays failed for the change, but the roll-back's writes reach it.
+    if (++f->writes == f->fail_at) return false;
+    return device_write(f->inner, s, n, b);
+}
+bool f_begin(void* self) {
+    return device_begin_write(static_cast<Failing*>(self)->inner);
+}
+void f_end(void* self) {
+    device_end_write(static_cast<Failing*>(self)->inner);
+}
+bool f_sync(void* self) {
+    return device_sync(static_cast<Failing*>(self)->inner);
+}
+constexpr SectorDeviceOps FAILING_OPS = {f_read, f_write, f_begin, f_end, f_sync};
+
+struct Op {
+    const char* name;
+    // The change under test; true when the volume reported it done.
+    std::function<bool(const Volume&)> run;
+};
+
+VolFileId open_file(const Volume& v, const std::string& name, int mode) {
+    VolNode n;
+    v.ops->resolve(v.state.get(), name, n);
+    VolFileId f = 0;
+    return v.ops->open(v.state.get(), n, mode, f) == 0 ? f : 0;
+}
+
+const Bytes BIG = [] {
+    Bytes b(9000);
+    for (size_t i = 0; i < b.size(); i++) b[i] = uint8_t(i * 13);
+    return b;
+}();
+
+const Op OPS[] = {
+    {"grow a file past its chain",
+     [](const Volume& v) {
+         VolFileId f = open_file(v, "SAVE0.ZRS", 2);
+         return f && v.ops->write(v.state.get(), f, 100, BIG.data(), BIG.size(), nullptr) ==
+                         VolStored::all;
+     }},
+    {"overwrite in place",
+     [](const Volume& v) {
+         VolFileId f = open_file(v, "SAVE0.ZRS", 1);
+         return f && v.ops->write(v.state.get(), f, 0, BIG.data(), 2000, nullptr) == VolStored::all;
+     }},
+    {"make a file in a full directory",
+     [](const Volume& v) {
+         VolNode n;
+         v.ops->resolve(v.state.get(), "NEW.BAK", n);
+         VolFileId f = 0;
+         return v.ops->create(v.state.get(), n, false, f) == 0;
+     }},
+    {"empty a file",
+     [](const Volume& v) {
+         VolFileId f = open_file(v, "SAVE0.ZRS", 1);
+         return f && v.ops->set_size(v.state.get(), f, 0) == VolStored::all;
+     }},
+    {"delete a file",
+     [](const Volume& v) {
+         VolNode n;
+         v.ops->resolve(v.state.get(), "SAVE0.ZRS", n);
+         return v.ops->remove(v.state.get(), n) == 0;
+     }},
+};
+
+// A 2HD floppy whose \SAVES directory fills its one cluster (32 entries), SAVE0.ZRS in it.
+std::string make_floppy(const Scratch& s) {
+    const std::string img = s.path("fd.hdm");
+    EXPECT_TRUE(make_2hd(img));
+    EXPECT_TRUE(mmd(img, "SAVES"));
+    const std::string src = host_file(s, "SAVE0.ZRS", Bytes(2500, 0x5A));
+    EXPECT_TRUE(mcopy_in(img, src, "SAVES/SAVE0.ZRS"));
+    for (int i = 0; i < 29; i++)
+        EXPECT_TRUE(mcopy_in(img, src, "SAVES/F" + std::to_string(i) + ".DAT"));
+    return img;
+}
+
+TEST(FatFaults, EveryFailedSectorWriteLeavesTheImageAsItWas) {
+    Scratch s;
+    const std::string img = make_floppy(s);
+    const Bytes pristine = load(img);
+    for (const Op& op : OPS) {
+        SCOPED_TRACE(op.name);
+        int n = 1;
+        for (; n < 64; n++) {
+            save(img, pristine);
+            DiskImage disk;
+            std::string error;
+            ASSERT_TRUE(disk_open(img, 0, disk, error)) << error;
+            auto failing = std::make_shared<Failing>(Failing{disk.device, n, 0});
+            SectorDevice dev = disk.device;
+            dev.ops = &FAILING_OPS;
+            dev.state = failing;
+            auto fat = fat_mount(dev, error);
+            ASSERT_TRUE(fat) << error;
+            ASSERT_TRUE(fat_change_dir(*fat, "\\SAVES", error)) << error;
+            const bool done = op.run(fat_volume(fat));
+            if (failing->writes < n) {
+                EXPECT_TRUE(done);  // the change needed fewer writes: it went through
+                EXPECT_NE(load(img), pristine);
+                break;
+            }
+            EXPECT_FALSE(done) << "write " << n;
+            EXPECT_EQ(load(img), pristine) << "write " << n;
+        }
+        EXPECT_GT(n, 2) << "a change writes data or an entry and the FAT copies";
+    }
+}
+
+}  // namespace
