@@ -15,7 +15,17 @@ bool parse_int(const std::string& s, int lo, int hi, int& out) {
 }
 
 // Options that take a value, written "--name VALUE" or "--name=VALUE".
-enum class Value { script, shot, scale, ems_pages, ank_font, kanji_font, font_rom };
+enum class Value {
+    script,
+    shot,
+    scale,
+    ems_pages,
+    ank_font,
+    kanji_font,
+    font_rom,
+    partition,
+    disk
+};
 
 struct ValueOption {
     const char* name;
@@ -26,8 +36,12 @@ constexpr ValueOption VALUE_OPTIONS[] = {
     {"--script", Value::script},     {"--shot", Value::shot},
     {"--scale", Value::scale},       {"--ems-pages", Value::ems_pages},
     {"--ank-font", Value::ank_font}, {"--kanji-font", Value::kanji_font},
-    {"--font-rom", Value::font_rom},
+    {"--font-rom", Value::font_rom}, {"--partition", Value::partition},
+    {"--disk", Value::disk},
 };
+
+// A PC-98 partition table has sixteen entries; a D88 file rarely more than a few disks.
+constexpr int PARTITIONS_MAX = 16, DISKS_MAX = 255;
 
 // Page counts travel in one 16-bit register.
 constexpr int EMS_PAGES_MAX = 65535;
@@ -46,6 +60,16 @@ bool set_value(Options& o, Value which, const std::string& name, const std::stri
                 return false;
             }
             return true;
+        case Value::partition:
+        case Value::disk: {
+            const int hi = which == Value::partition ? PARTITIONS_MAX : DISKS_MAX;
+            if (!parse_int(v, 1, hi, which == Value::partition ? o.partition : o.disk)) {
+                error = name + " wants a whole number from 1 to " + std::to_string(hi) + ", not '" +
+                        v + "'";
+                return false;
+            }
+            return true;
+        }
         case Value::ems_pages:
             if (!parse_int(v, 0, EMS_PAGES_MAX, o.ems_pages)) {
                 error = name + " wants a whole number from 0 to " + std::to_string(EMS_PAGES_MAX) +
@@ -125,9 +149,16 @@ bool options_parse(int argc, char** argv, Options& o, std::string& error) {
 }
 
 const char* options_usage() {
-    return "usage: zrsedit [OPTIONS] [DIR]\n"
+    return "usage: zrsedit [OPTIONS] [DIR | IMAGE | IMAGE::PATH]\n"
            "Runs the save editor on a stand-in PC-9801 with DIR (default: the current\n"
            "directory) as its current directory.\n"
+           "\n"
+           "disk images (raw 2HD, FDI, D88, HDI, NHD; known by their content):\n"
+           "  IMAGE               the directory in the image that holds SAVE0.ZRS..SAVE9.ZRS\n"
+           "                      (the root when none does; several: they are listed)\n"
+           "  IMAGE::PATH         the directory PATH in the image ('\\' or '/', any case)\n"
+           "  --partition N       the N-th partition of a hard-disk image (from 1)\n"
+           "  --disk N            the N-th disk of a D88 file holding several (from 1)\n"
            "\n"
            "options:\n"
            "  --headless          no window; input only from --script; virtual time\n"

@@ -3,7 +3,9 @@
 #include <string>
 
 struct Options {
-    std::string dir;  // game directory ("" for the current one)
+    std::string dir;    // game directory ("" for the current one), or a disk image [::PATH]
+    int partition = 0;  // --partition N of a hard-disk image (0: not given)
+    int disk = 0;       // --disk N of a D88 holding several disks (0: not given)
     bool headless = false;
     std::string script;  // "-" for standard input
     std::string shot;

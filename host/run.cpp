@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "host/image.h"
 #include "host/png.h"
 #include "host/pump.h"
 #include "host/script.h"
@@ -69,13 +70,9 @@ int run_editor() {
 }  // namespace
 
 int host_run(const Options& o) {
-    if (!o.dir.empty()) {
-        struct stat st {};
-        if (stat(o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "zrsedit: '%s' is not a directory\n", o.dir.c_str());
-            return EXIT_USAGE;
-        }
-    }
+    ImageMounted image;
+    const GameDir where = game_dir_open(o, image);
+    if (where == GameDir::refused) return EXIT_USAGE;
 
     // Heap-held: the captured frame is large.
     auto holder = std::make_unique<ScriptPump>();

@@ -278,6 +278,7 @@ constexpr uint32_t RAW_UNIT = 512;
 
 bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::string& error) {
     out = DiskImage{};
+    out.kind = "?";
     auto file = image_file_open(path, error);
     if (!file) return false;
     const uint64_t size = image_file_size(*file);
@@ -308,6 +309,7 @@ bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::stri
             out.cylinders = r.cylinders;
             return true;
         }
+        out.kind.clear();  // the caller may say it is no image at all
         error = "not a disk image of a kind known here (" + std::to_string(size) + " bytes)";
     }
     if (!done) error = path + ": " + error;

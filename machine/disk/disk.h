@@ -16,5 +16,6 @@ struct DiskImage {
 };
 
 // The host, for a DIR that is a file: `disk` picks one disk of a multi-disk D88 (1 = the
-// first). False with one line saying what does not add up in `error`.
+// first). False with one line saying what does not add up in `error`, and `kind` empty when
+// the file is of no kind known here at all.
 bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::string& error);

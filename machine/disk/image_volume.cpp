@@ -38,7 +38,10 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
     several.clear();
     out = ImageMounted{};
     DiskImage disk;
-    if (!disk_open(req.image, req.disk, disk, error)) return false;
+    if (!disk_open(req.image, req.disk, disk, error)) {
+        out.no_image = disk.kind.empty();
+        return false;
+    }
     // The volumes to look at: the floppy's one, or the FAT partitions of a hard disk.
     std::vector<Found> volumes;
     if (!disk.hard_disk) {

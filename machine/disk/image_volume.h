@@ -20,6 +20,7 @@ struct ImageMounted {
     std::shared_ptr<FatVolume> fat;
     unsigned partition = 0;  // 0 on a floppy
     std::string dir;         // the current directory, "\..." form
+    bool no_image = false;   // refused: the file is of no image kind known here
 };
 
 // The host, for a DIR that is a file. False with the reason in `error` (one line), and with
