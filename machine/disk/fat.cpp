@@ -72,16 +72,18 @@ ChainInfo chain_of(const FatVolume& v, uint32_t first, uint32_t size) {
     }
     uint32_t c = first;
     bool ended = false;
-    // A chain longer than the volume has clusters loops.
-    while (info.clusters.size() <= v.clusters) {
-        if (!valid_cluster(v, c)) break;  // a start of 1, a link to 0 (free), past the end
+    std::vector<bool> seen(v.clusters + 2, false);
+    // Stops at the end mark, or at damage: a start of 1, a link to 0 (free), past the last
+    // cluster, a bad-cluster mark (past the last cluster too), a cluster met again (a loop).
+    while (valid_cluster(v, c) && !seen[c]) {
+        seen[c] = true;
         info.clusters.push_back(c);
         const uint32_t next = fat_get(v, c);
         if (next >= eoc_from) {
             ended = true;
             break;
         }
-        c = next;  // a bad-cluster mark is past the last cluster and ends the walk as damage
+        c = next;
     }
     info.readable = info.clusters.size() >= need;
     info.sound = ended && info.clusters.size() == need;
@@ -174,14 +176,15 @@ bool dir_sectors(const FatVolume& v, uint32_t dir, std::vector<uint32_t>& out) {
     // A directory's size is its chain: walk to the end mark, refusing any damage on the way.
     const uint32_t eoc_from = v.fat16 ? 0xFFF8 : 0xFF8;
     uint32_t c = dir;
-    for (uint32_t n = 0; n <= v.clusters; n++) {
-        if (!valid_cluster(v, c)) return false;
+    std::vector<bool> seen(v.clusters + 2, false);
+    while (true) {
+        if (!valid_cluster(v, c) || seen[c]) return false;
+        seen[c] = true;
         for (uint32_t s = 0; s < v.spc; s++) out.push_back(cluster_sector(v, c) + s);
         const uint32_t next = fat_get(v, c);
         if (next >= eoc_from) return true;
         c = next;
     }
-    return false;
 }
 
 bool read_entry(const FatVolume& v, const EntryLoc& loc, Entry& e) {
@@ -384,7 +387,8 @@ bool fat_change_dir(FatVolume& v, const std::string& path, std::string& error) {
             return false;
         }
         const uint32_t next = le16(&e[26]);
-        if (next != 0 && !valid_cluster(v, next)) {
+        // Only ".." stands for the root with cluster 0; another directory doing so is damage.
+        if (next == 0 ? part != ".." : !valid_cluster(v, next)) {
             error = "directory " + path + " in the image is damaged";
             return false;
         }
