@@ -1,4 +1,6 @@
-// Writes demo save files into a directory: `make_demo_saves DIR`.
+// Writes demo save files into a directory: `make_demo_saves DIR`, or into the \SAVEDATA
+// directory of a fresh disk image: `make_demo_saves --image FILE` (a 2HD FDI when FILE ends
+// in .fdi, a 40 MB HDI when it ends in .hdi).
 //
 // Slots 1 to 10 get SAVE0.ZRS .. SAVE9.ZRS of 2326 bytes with varied levels, weapons,
 // items and supplies; slots 3 and 8 are left out so that the file list shows question marks.
@@ -7,12 +9,16 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "machine/disk/image_volume.h"
+#include "tools/demo_image.h"
 
 namespace {
 
@@ -165,14 +171,19 @@ std::vector<uint8_t> build(const Slot& s) {
     return image;
 }
 
-}  // namespace
+// The local time of a slot's file: 2026, month and day by slot.
+std::tm slot_time(const Slot& s) {
+    std::tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = s.file % 12;
+    when.tm_mday = 1 + 3 * s.file;
+    when.tm_hour = 8 + s.file;
+    when.tm_min = 7 * s.file % 60;
+    when.tm_isdst = -1;
+    return when;
+}
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: make_demo_saves DIR\n", stderr);
-        return 2;
-    }
-    const std::string dir = argv[1];
+int write_folder(const std::string& dir) {
     for (const Slot& s : SLOTS) {
         const std::string path = dir + "/SAVE" + std::to_string(s.file) + ".ZRS";
         const std::vector<uint8_t> image = build(s);
@@ -183,17 +194,72 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::fclose(f);
-        // A different local date and time for each file: 2026, month and day by slot.
-        std::tm when{};
-        when.tm_year = 2026 - 1900;
-        when.tm_mon = s.file % 12;
-        when.tm_mday = 1 + 3 * s.file;
-        when.tm_hour = 8 + s.file;
-        when.tm_min = 7 * s.file % 60;
-        when.tm_isdst = -1;
+        std::tm when = slot_time(s);
         utimbuf times{};
         times.actime = times.modtime = std::mktime(&when);
         utime(path.c_str(), &times);
     }
     return 0;
+}
+
+bool ends_with(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (std::tolower(uint8_t(s[s.size() - n + i])) != tail[i]) return false;
+    return true;
+}
+
+// The same saves, through our own FAT code, into \SAVEDATA of a fresh image.
+int write_image(const std::string& path) {
+    const bool hard = ends_with(path, ".hdi");
+    if (!hard && !ends_with(path, ".fdi")) {
+        std::fprintf(stderr, "make_demo_saves: %s: name an .fdi or .hdi file\n", path.c_str());
+        return 2;
+    }
+    std::string error;
+    std::vector<std::string> several;
+    ImageMounted m;
+    if (!demo_image_format(path, hard, error) ||
+        !image_volume_open(ImageRequest{path, "\\", true, 0, 0}, m, error, several) ||
+        !fat_make_dir(*m.fat, "\\SAVEDATA", error)) {
+        std::fprintf(stderr, "make_demo_saves: %s\n", error.c_str());
+        return 1;
+    }
+    const Volume vol = fat_volume(m.fat);
+    void* self = vol.state.get();
+    for (const Slot& s : SLOTS) {
+        const std::string name = "\\SAVEDATA\\SAVE" + std::to_string(s.file) + ".ZRS";
+        const std::vector<uint8_t> bytes = build(s);
+        const std::tm when = slot_time(s);
+        VolNode node;
+        vol.ops->resolve(self, name, node);
+        VolFileId f = 0;
+        bool ok = vol.ops->create(self, node, false, f) == 0;
+        ok =
+            ok && vol.ops->write(self, f, 0, bytes.data(), bytes.size(), nullptr) == VolStored::all;
+        ok = ok && vol.ops->set_time(
+                       self, f,
+                       uint16_t((when.tm_year - 80) << 9 | (when.tm_mon + 1) << 5 | when.tm_mday),
+                       uint16_t(when.tm_hour << 11 | when.tm_min << 5));
+        ok = vol.ops->close(self, f) && ok;
+        if (!ok) {
+            std::fprintf(stderr, "make_demo_saves: cannot write %s into %s\n", name.c_str(),
+                         path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--image") return write_image(argv[2]);
+    if (argc != 2) {
+        std::fputs("usage: make_demo_saves DIR | make_demo_saves --image FILE.fdi|FILE.hdi\n",
+                   stderr);
+        return 2;
+    }
+    return write_folder(argv[1]);
 }

@@ -24,5 +24,9 @@ bool fat_change_dir(FatVolume& vol, const std::string& path, std::string& error)
 // Bounded in depth and entries; a directory met again is not walked again.
 std::vector<std::string> fat_find_save_dirs(FatVolume& vol);
 
+// make_demo_saves and the tests, on a volume no DOS works on yet: makes the directory PATH
+// (its parent must exist). False with one line when it cannot.
+bool fat_make_dir(FatVolume& vol, const std::string& path, std::string& error);
+
 // machine_boot: the volume the DOS file functions work on.
 Volume fat_volume(std::shared_ptr<FatVolume> vol);

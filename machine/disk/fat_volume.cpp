@@ -525,6 +525,52 @@ constexpr VolumeOps FAT_OPS = {
 
 }  // namespace
 
+bool fat_make_dir(FatVolume& v, const std::string& path, std::string& error) {
+    VolNode node;
+    fat_resolve(&v, path, node);
+    uint32_t parent;
+    Name83 n;
+    if (node.type != VOL_NONE || node.missing != DOS_ERR_FILE_NOT_FOUND ||
+        !parse_where(node.where, parent, n) || v.dev.read_only)
+        return error = "cannot make the directory " + path, false;
+    const uint32_t c = free_cluster(v, 2);
+    if (c == 0) return error = "no room for the directory " + path, false;
+    uint16_t date, time;
+    dos_now(date, time);
+    Entry e{};
+    std::copy(n.begin(), n.end(), e.begin());
+    e[11] = ATTR_DIR;
+    put16(&e[22], time);
+    put16(&e[24], date);
+    put16(&e[26], uint16_t(c));
+    // The new cluster holds "." and ".." and nothing else.
+    std::vector<uint8_t> first(v.bps, 0);
+    Entry dot = e, dotdot = e;
+    std::fill(dot.begin(), dot.begin() + 11, ' ');
+    std::fill(dotdot.begin(), dotdot.begin() + 11, ' ');
+    dot[0] = dotdot[0] = dotdot[1] = '.';
+    put16(&dotdot[26], uint16_t(parent));
+    std::copy(dot.begin(), dot.end(), first.begin());
+    std::copy(dotdot.begin(), dotdot.end(), first.begin() + 32);
+    const std::vector<uint8_t> zeros(v.bps, 0);
+    Change ch{v, {}, {}, false};
+    EntryLoc loc;
+    bool done = change_begin(ch);
+    for (uint32_t s = 0; done && s < v.spc; s++)
+        done = change_write(ch, cluster_sector(v, c) + s, s == 0 ? first.data() : zeros.data());
+    if (done) {
+        fat_set(v, c, end_of_chain(v));
+        done = change_fat(ch) && free_entry(v, ch, parent, loc) && change_entry(ch, loc, e) &&
+               device_sync(v.dev);
+    }
+    if (!done) {
+        change_roll_back(ch);
+        return error = "cannot make the directory " + path, false;
+    }
+    change_commit(ch);
+    return true;
+}
+
 Volume fat_volume(std::shared_ptr<FatVolume> vol) {
     Volume v;
     v.ops = &FAT_OPS;
