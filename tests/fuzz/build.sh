@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$root/build-fuzzers}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(script options)
+[ ${#targets[@]} -gt 0 ] || targets=(script options disk)
 mkdir -p "$out/obj"
 cxx="${CXX_FUZZ:-clang++}"
 sanitizers=address,undefined
@@ -19,27 +19,29 @@ read -r -a ft_libs <<<"$(pkg-config --libs freetype2)"
 
 # The parsers reach the key names and the Shift-JIS conversion of the stand-in machine; the
 # editor target needs everything below the host.
-sources=("$root"/machine/*.cpp)
+sources=("$root"/machine/*.cpp "$root"/machine/disk/*.cpp)
 for t in "${targets[@]}"; do
   case "$t" in
     script | options) sources+=("$root/host/$t.cpp") ;;
+    disk) ;;
     editor) sources+=("$root"/platform/*.cpp "$root"/ui/*/*.cpp "$root"/app/*.cpp) ;;
     *) echo "unknown fuzz target '$t'" >&2; exit 2 ;;
   esac
   sources+=("$root/tests/fuzz/${t}_fuzz.cpp")
 done
 object() { echo "$out/obj/$(basename "$(dirname "$1")")_$(basename "$1" .cpp).o"; }
+# machine/disk/*.cpp are named disk_*.o: the machine objects below are machine_*.o and disk_*.o.
 pids=()
 for src in "${sources[@]}"; do
   extra=()
   # This project's own fuzz and parser sources are held to -Werror here too.
-  case "$src" in */tests/fuzz/* | */host/*) extra=(-Werror) ;; esac
+  case "$src" in */tests/fuzz/* | */host/* | */machine/disk/*) extra=(-Werror) ;; esac
   "$cxx" "${flags[@]}" "${extra[@]}" "${ft_cflags[@]}" -fsanitize=fuzzer-no-link,$sanitizers \
     -c "$src" -o "$(object "$src")" &
   pids+=($!)
 done
 for p in "${pids[@]}"; do wait "$p"; done
-machine=("$out"/obj/machine_*.o)
+machine=("$out"/obj/machine_*.o "$out"/obj/disk_*.o)
 for t in "${targets[@]}"; do
   objs=("$out/obj/fuzz_${t}_fuzz.o" "${machine[@]}")
   case "$t" in

@@ -11,6 +11,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 out="${1:-$here/../../build-fuzzers}"
 "$here/build.sh" "$out"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
-for target in script options; do
+for target in script options disk; do
   "$out/${target}_fuzz" -runs=0 -rss_limit_mb=2048 "$here/corpus/$target" 2>&1 | tail -n 2
 done
