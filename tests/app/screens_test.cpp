@@ -329,6 +329,49 @@ TEST_F(ScreensTest, LinksStartAfreshEachPass) {
         }
 }
 
+// f3 opens the catalogue and the keypad over the weapons window. Dragging either window beneath
+// and letting go over the keypad brings the keypad back on top with what it showed when it
+// opened: nothing of the dragged window is left where the pointer stood.
+TEST_F(ScreensTest, KeypadComesBackWholeAfterADragEndingOverIt) {
+    struct Case {
+        const char* what;
+        int from_x, from_y;  // a place on the window that the keypad leaves free
+        int16_t want_x, want_y;
+    };
+    // The keypad's body spans (8, 240) to (128, 332); both drags end at (60, 290) inside it.
+    const Case cases[] = {{"the weapons window", 125, 230, 48, 108},
+                          {"the catalogue", 140, 300, 56, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        start();
+        Bytes opened, after;
+        int16_t moved_x = -1, moved_y = -1;
+        auto keypad_body = [] {
+            const Window* k = win_top();
+            return screen_rect(k->x, k->y, k->width - k->shadow, k->height - k->shadow);
+        };
+        edit_file(carrying({1}), [&](Pump& p) {
+            p.key(PCKEY_F3).move(600, 20).then([&] { opened = keypad_body(); });
+            p.drag(c.from_x, c.from_y, 60, 290).move(600, 20);
+            p.then([&] {
+                const Window* w = win_top();
+                ASSERT_EQ(w->rows, 4) << "the keypad is on top again";
+                w = w->next;  // the dragged window, raised by its move
+                moved_x = w->x;
+                moved_y = w->y;
+                after = keypad_body();
+            });
+            p.key(PCKEY_ESC);
+        });
+        EXPECT_EQ(moved_x, c.want_x);
+        EXPECT_EQ(moved_y, c.want_y);
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(after, opened);
+        EXPECT_EQ(mach().mouse.foreign.count, 0u);
+    }
+}
+
 TEST_F(ScreensTest, ListDragsAndQuitsFromTheDesktop) {
     write_save(0, carrying({1}));
     int16_t x_open = 0, y_open = 0;
