@@ -6,7 +6,7 @@
 set -euo pipefail
 build=$1 zrsedit=$2 demo_tool=$3
 
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d /tmp/zrs-deb-XXXXXX)
@@ -42,10 +42,8 @@ for path in usr/bin/zrsedit usr/share/applications/zrsedit.desktop \
     usr/share/doc/zrsedit/copyright; do
   [ -s "$root/$path" ] || fail "the package lacks $path"
 done
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$root/usr/share/applications/zrsedit.desktop" ||
-    fail "the desktop entry does not validate"
-fi
+desktop-file-validate "$root/usr/share/applications/zrsedit.desktop" ||
+  fail "the desktop entry does not validate"
 version=$("$root/usr/bin/zrsedit" --version)
 [ "$version" = "zrsedit $(dpkg-deb -f "$deb" Version)" ] ||
   fail "the binary says '$version', the package $(dpkg-deb -f "$deb" Version)"
