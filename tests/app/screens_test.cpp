@@ -3,6 +3,8 @@
 #include "app/screens.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "app/dialogs.h"
@@ -307,6 +309,63 @@ TEST_F(ScreensTest, FormWalksTheFiveFilledRows) {
     EXPECT_EQ(f[0].up, 4);
     EXPECT_EQ(f[17].left, 8);
     EXPECT_EQ(f[17].right, 26);
+}
+
+TEST_F(ScreensTest, AnEmptyRowWithinTheCountTakesNoNumber) {
+    // Slot 2 empty within a count of four: the form walks its row, but each typed character and
+    // HOME/CLR is refused with the bell, the row stays blank, and the walk goes on as before.
+    struct Case {
+        const char* what;
+        std::vector<PcKey> to_row;  // from slot 1's power field to a field of slot 2
+        const char* typed;
+        PcKey leave;       // on to slot 3's field in the same column
+        const char* then;  // typed there
+        int column;        // 0 power, 1 ammunition, 2 consumption
+    };
+    const Case cases[] = {
+        {"power, left with Return", {PCKEY_DOWN}, "77", PCKEY_RETURN, "", 0},
+        {"ammunition, then a number in the next row",
+         {PCKEY_RIGHT, PCKEY_RIGHT, PCKEY_RIGHT, PCKEY_DOWN},
+         "-1.",
+         PCKEY_DOWN,
+         "5",
+         1},
+    };
+    const SaveImage im = carrying({1, 3, 4, 5});
+    // Text cells 33..48 (the number columns) of a row of the weapons window.
+    auto numbers = [](int row) {
+        return screen_rect(120 + 8 * 34, 48 + 22 + 18 * row, 8 * 16, 18);
+    };
+    static const int offset[3] = {28, 30, 32};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes row_before, row_after, empty_row;
+        uint32_t bells_after = 0;
+        const uint32_t bells = mach().con.bells;
+        edit_file(
+            im,
+            [&](Pump& p) {
+                for (PcKey k : c.to_row) p.key(k);
+                p.then([&] { row_before = numbers(3); }).key(PCKEY_HOME).type(c.typed);
+                p.key(c.leave).then([&] {
+                    row_after = numbers(3);
+                    empty_row = numbers(11);
+                    bells_after = mach().con.bells - bells;
+                });
+                p.type(c.then);
+            },
+            "y");
+        EXPECT_EQ(bells_after, std::strlen(c.typed) + 1);
+        ASSERT_FALSE(empty_row.empty());
+        EXPECT_EQ(row_before, empty_row);
+        EXPECT_EQ(row_after, empty_row);
+        // The file as it was read, but for a number typed in slot 3.
+        SaveImage want = im;
+        if (*c.then)
+            word_put(reinterpret_cast<uint8_t*>(weapon_slot(&want, 3)) + offset[c.column],
+                     int16_t(std::atoi(c.then)));
+        EXPECT_EQ(read_file("SAVE0.ZRS"), image_bytes(want));
+    }
 }
 
 TEST_F(ScreensTest, LinksStartAfreshEachPass) {
