@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "machine/hostfile.h"
 
 namespace {
 
@@ -13,11 +14,13 @@ std::unique_ptr<Machine> current;
 
 // Machine services sit at this segment, offset 4 x their service number.
 constexpr uint16_t SERVICE_SEGMENT = 0xFD00;
-constexpr uint16_t SERVICE_IRET = 0xFF;   // a lone interrupt return
-constexpr uint16_t SERVICE_TICK = 0x15;   // the mouse interface's periodic interrupt
+constexpr uint16_t SERVICE_IRET = 0xFF;  // a lone interrupt return
+constexpr uint16_t SERVICE_TICK = 0x15;  // the mouse interface's periodic interrupt
 constexpr uint16_t EMS_ENTRY_OFFSET = 0x0040;
 
-FarAddr service_addr(uint16_t n) { return FarAddr{SERVICE_SEGMENT, uint16_t(n * 4)}; }
+FarAddr service_addr(uint16_t n) {
+    return FarAddr{SERVICE_SEGMENT, uint16_t(n * 4)};
+}
 
 uint64_t now_us() {
     using namespace std::chrono;
@@ -74,21 +77,24 @@ bool machine_boot(const MachineConfig& config, std::string* error) {
     }
 
     m.lio.fail_status = config.lio_fail_status;
-    m.dos.current_dir = config.current_dir;
+    // Every kind of volume writes host files (a folder's, or the image file).
+    host_files_init();
+    m.dos.volume = config.volume.ops ? config.volume : volume_host(config.current_dir);
     m.dos.path_env = config.path_env;
     m.dos.disk_free = config.disk_free;
     m.dos.fault = config.dos_fault;
-    // A file size limit (ulimit -f) then fails the write, which DOS reports as a full disk,
-    // instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     m.heap.limit = config.heap_limit;
     m.con.keydefs = console_default_keydefs();
     m.clock_us_last = now_us();
     return true;
 }
 
-Machine& mach() { return *current; }
-bool machine_booted() { return current != nullptr; }
+Machine& mach() {
+    return *current;
+}
+bool machine_booted() {
+    return current != nullptr;
+}
 
 void machine_halt() {
     if (!current) return;
@@ -187,7 +193,9 @@ FarAddr machine_map_data(const void* host, uint32_t len) {
     return FarAddr{uint16_t(seg), 0};
 }
 
-void machine_cli() { current->interrupts_enabled = false; }
+void machine_cli() {
+    current->interrupts_enabled = false;
+}
 
 void machine_sti() {
     Machine& m = *current;
