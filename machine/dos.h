@@ -3,8 +3,8 @@
 //
 // A write stores all its bytes or none: one that the medium stops short (a full disk, the file
 // size limit, an I/O error) is undone by the volume before it is reported, so no file is ever
-// left half written. A full disk is reported as DOS reports it, a count short of the request (here
-// 0), an I/O error with the carry flag. Closing a file that was written flushes it to the disk.
+// left half written. A full disk is reported as DOS reports it, a count short of the request
+// (here 0), an I/O error with the carry flag. Closing a written file flushes it to the disk.
 #pragma once
 #include <cstdint>
 #include <map>
