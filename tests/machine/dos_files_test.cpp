@@ -1,6 +1,7 @@
 // The DOS file functions over each kind of volume: names as DOS matches them, read-only
 // files, attributes, handles, a full disk, injected disk faults, flushing on close and file
-// times. One table of cases, run once for every kind.
+// times. One table of cases, run once for every kind. The files the cases make carry upper-case
+// 8.3 names, which every kind can hold; names only a host holds are tested in dos_test.cpp.
 #include <gtest/gtest.h>
 
 #include <ctime>

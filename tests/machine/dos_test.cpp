@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DosTest : public ::testing::Test, protected DosCalls {
+class DosHostTest : public ::testing::Test, protected DosCalls {
    protected:
     fs::path dir;
     MachineConfig cfg;
@@ -58,7 +58,7 @@ class DosTest : public ::testing::Test, protected DosCalls {
 // A host folder holds names DOS could not: letters of either case side by side. The exact
 // name wins, else the first match in name order; a host path from the root is not taken
 // from the current directory and matches alike.
-TEST_F(DosTest, HostNamesMatchExactFirstThenInNameOrder) {
+TEST_F(DosHostTest, HostNamesMatchExactFirstThenInNameOrder) {
     make("Save0.zrs", "mixed");
     make("save0.zrs", "lower");
     make("Data/save1.ZRS", "slot one");
@@ -91,7 +91,7 @@ TEST_F(DosTest, HostNamesMatchExactFirstThenInNameOrder) {
 
 // A directory's entries are kept between lookups; any change to the directory must show at
 // once, even one that puts its modification time back.
-TEST_F(DosTest, NamesFoundAfterTheDirectoryChanges) {
+TEST_F(DosHostTest, NamesFoundAfterTheDirectoryChanges) {
     fs::create_directories(dir / "Path");
     const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
     fs::last_write_time(dir / "Path", old_time);
@@ -120,7 +120,7 @@ TEST_F(DosTest, NamesFoundAfterTheDirectoryChanges) {
     close(r.ax);
 }
 
-TEST_F(DosTest, FilesWithoutAReadBitRefuseReadingEvenForRoot) {
+TEST_F(DosHostTest, FilesWithoutAReadBitRefuseReadingEvenForRoot) {
     struct Case {
         unsigned mode;
         bool read, write, read_write;
@@ -149,7 +149,7 @@ TEST_F(DosTest, FilesWithoutAReadBitRefuseReadingEvenForRoot) {
 
 // A new file takes the name as given, in the directory the name leads to, as an ordinary file
 // whatever the umask: the read-only attribute alone drops its write bits.
-TEST_F(DosTest, NewFilesKeepTheNameAsGivenAndOrdinaryPermissions) {
+TEST_F(DosHostTest, NewFilesKeepTheNameAsGivenAndOrdinaryPermissions) {
     fs::create_directory(dir / "Sub");
     const mode_t saved = ::umask(0077);
     Regs c = create("sub\\NewFile.Dat");
@@ -166,7 +166,7 @@ TEST_F(DosTest, NewFilesKeepTheNameAsGivenAndOrdinaryPermissions) {
 
 // No write bit at all is the read-only attribute: one write bit is enough to be writable;
 // setting the attribute drops every write bit, clearing it gives the owner one back.
-TEST_F(DosTest, WriteBitsAreTheReadOnlyAttribute) {
+TEST_F(DosHostTest, WriteBitsAreTheReadOnlyAttribute) {
     make("SAVE1.ZRS", "x", fs::perms(0200));
     Regs r = open("SAVE1.ZRS", 1);
     EXPECT_FALSE(failed(r));
@@ -180,7 +180,7 @@ TEST_F(DosTest, WriteBitsAreTheReadOnlyAttribute) {
 
 // Nothing but plain files opens or is made afresh: a named pipe (opening it on the host would
 // wait for a writer for ever) or a device is refused at once.
-TEST_F(DosTest, NamedPipesAndDevicesDoNotOpen) {
+TEST_F(DosHostTest, NamedPipesAndDevicesDoNotOpen) {
     ASSERT_EQ(mkfifo((dir / "SAVE3.ZRS").c_str(), 0644), 0);
     fs::create_symlink("/dev/null", dir / "SAVE4.ZRS");
     for (const char* name : {"SAVE3.ZRS", "save4.zrs"}) {
@@ -196,7 +196,7 @@ TEST_F(DosTest, NamedPipesAndDevicesDoNotOpen) {
 
 // A real file size limit: the host stores what fits, then refuses; the stand-in takes that
 // back and reports a full disk (the limit's signal is ignored, so the process lives on).
-TEST_F(DosTest, TheHostsFileSizeLimitIsAFullDiskWithNothingStored) {
+TEST_F(DosHostTest, TheHostsFileSizeLimitIsAFullDiskWithNothingStored) {
     make("F.DAT", "wxyz");
     make("LONG.DAT", "0123456789ABCDEF");
     Regs o = open("F.DAT", 2);
@@ -223,7 +223,7 @@ TEST_F(DosTest, TheHostsFileSizeLimitIsAFullDiskWithNothingStored) {
     EXPECT_EQ(slurp("LONG.DAT"), "0123456789ABCDEF");
 }
 
-TEST_F(DosTest, PathIsLeftToTheProgram) {
+TEST_F(DosHostTest, PathIsLeftToTheProgram) {
     // DOS itself looks only in the current directory; PATH is passed on untouched.
     make("elsewhere/SAVE3.ZRS", "x");
     cfg.path_env = (dir / "elsewhere").string() + ":/usr/bin";
@@ -233,7 +233,7 @@ TEST_F(DosTest, PathIsLeftToTheProgram) {
     EXPECT_EQ(mach().dos.path_env, cfg.path_env);
 }
 
-TEST_F(DosTest, VectorsPrintingMemoryAndExit) {
+TEST_F(DosHostTest, VectorsPrintingMemoryAndExit) {
     mach().trace_on = true;
     FarAddr before;
     {
