@@ -21,11 +21,11 @@ namespace {
 
 // The dump named by --font-rom, else the first FONT.ROM or FONT.BMP in the game directory that
 // can be used. A dump that cannot is reported in one line and the run goes on with the fonts.
-std::shared_ptr<const FontRom> font_rom_for(const Options& o) {
+std::shared_ptr<const FontRom> font_rom_for(const Options& o, bool image) {
     std::vector<std::string> candidates;
     if (!o.font_rom.empty())
         candidates.push_back(o.font_rom);
-    else
+    else if (!image)
         candidates = fontrom_find(o.dir.empty() ? "." : o.dir);
     for (const std::string& path : candidates) {
         auto rom = std::make_shared<FontRom>();
@@ -36,17 +36,22 @@ std::shared_ptr<const FontRom> font_rom_for(const Options& o) {
     return nullptr;
 }
 
-MachineConfig machine_config(const Options& o) {
+MachineConfig machine_config(const Options& o, const ImageMounted* image) {
     MachineConfig c;
     c.current_dir = o.dir.empty() ? "." : o.dir;
     const char* path = std::getenv("PATH");
     c.path_env = path ? path : "";
+    if (image) {
+        // Inside an image the DOS works on its volume alone: no host PATH leads out of it.
+        c.volume = fat_volume(image->fat);
+        c.path_env.clear();
+    }
     c.mouse = !o.no_mouse;
     c.ems = !o.no_ems;
     c.ems_pages = uint16_t(o.ems_pages);
     if (!o.ank_font.empty()) c.ank_font = o.ank_font;
     if (!o.kanji_font.empty()) c.kanji_font = o.kanji_font;
-    c.font_rom = font_rom_for(o);
+    c.font_rom = font_rom_for(o, image != nullptr);
     // Scripted runs keep virtual time in either front end; only an interactive window has a
     // real clock.
     c.realtime = !o.headless && o.script.empty();
@@ -91,7 +96,7 @@ int host_run(const Options& o) {
     }
 
     std::string error;
-    if (!machine_boot(machine_config(o), &error)) {
+    if (!machine_boot(machine_config(o, where == GameDir::image ? &image : nullptr), &error)) {
         // One line that says what to do; the font reader may already name the package.
         if (error.find("xfonts-shinonome") == std::string::npos)
             error +=
