@@ -102,7 +102,7 @@ constexpr uint32_t FDI_HEADER = 4096;
 
 // An FDI of a raw 2HD floppy.
 inline Bytes fdi_of(const Bytes& raw) {
-    Bytes b(FDI_HEADER, 0);
+    Bytes b(FDI_HEADER + raw.size(), 0);
     put32(b, 4, 0x90);
     put32(b, 8, FDI_HEADER);
     put32(b, 12, uint32_t(raw.size()));
@@ -110,7 +110,7 @@ inline Bytes fdi_of(const Bytes& raw) {
     put32(b, 20, 8);
     put32(b, 24, 2);
     put32(b, 28, 77);
-    b.insert(b.end(), raw.begin(), raw.end());
+    std::copy(raw.begin(), raw.end(), b.begin() + FDI_HEADER);
     return b;
 }
 

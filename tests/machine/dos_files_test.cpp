@@ -489,7 +489,8 @@ TEST_P(DosFiles, FileTimeIsTheLocalModificationTime) {
     EXPECT_EQ(lt.tm_sec, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Volumes, DosFiles, ::testing::Values(&HOST_FOLDER_VOLUME),
+INSTANTIATE_TEST_SUITE_P(Volumes, DosFiles,
+                         ::testing::Values(&HOST_FOLDER_VOLUME, &DISK_IMAGE_VOLUME),
                          [](const auto& info) { return std::string(info.param->name); });
 
 }  // namespace

@@ -39,3 +39,5 @@ inline void PrintTo(const TestVolumeKind* kind, std::ostream* os) {
 
 // A folder of the host (test_volume_host.cpp).
 extern const TestVolumeKind HOST_FOLDER_VOLUME;
+// The FAT volume of a disk image (test_volume_image.cpp).
+extern const TestVolumeKind DISK_IMAGE_VOLUME;
