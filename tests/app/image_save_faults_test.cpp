@@ -1,0 +1,111 @@
+// A save into a disk image whose medium fails at the n-th sector write, for every n the save
+// makes: the editor shows its failure message, the save file keeps the bytes it had, the
+// backup (when there is one) holds the image as loaded, and the volume stays sound.
+#include <map>
+
+#include "machine/disk/disk.h"
+#include "machine/disk/image_volume.h"
+#include "tests/app/app_support.h"
+#include "tests/disk/disk_fixture.h"
+
+namespace {
+
+// "ファイルが作成できません" / "書き込みに失敗しました"
+const char* const CANNOT_CREATE =
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+const char* const WRITE_FAILED =
+    "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+
+// A device that fails its n-th sector write once armed; the writes after it go through (the
+// FAT code's roll-back among them).
+struct Failing {
+    SectorDevice inner;
+    bool armed = false;
+    int fail_at = 0;
+    int writes = 0;
+};
+bool f_read(void* self, uint64_t s, uint32_t n, uint8_t* b) {
+    return device_read(static_cast<Failing*>(self)->inner, s, n, b);
+}
+bool f_write(void* self, uint64_t s, uint32_t n, const uint8_t* b) {
+    auto* f = static_cast<Failing*>(self);
+    if (f->armed && ++f->writes == f->fail_at) return false;
+    return device_write(f->inner, s, n, b);
+}
+bool f_begin(void* self) {
+    return device_begin_write(static_cast<Failing*>(self)->inner);
+}
+void f_end(void* self) {
+    device_end_write(static_cast<Failing*>(self)->inner);
+}
+bool f_sync(void* self) {
+    return device_sync(static_cast<Failing*>(self)->inner);
+}
+constexpr SectorDeviceOps FAILING_OPS = {f_read, f_write, f_begin, f_end, f_sync};
+
+class ImageSaveFaults : public AppTest {};
+
+TEST_F(ImageSaveFaults, EverySectorWriteOfASaveThatFailsShowsTheMessageAndKeepsTheFiles) {
+    using namespace disk_fixture;
+    SaveImage as_read = demo_image(20, 9);
+    put_weapon(as_read, 1, 1, 100, 10, 5);
+    SaveImage edited = as_read;
+    word_put(weapon_slot(&edited, 1)->power, 5);
+    Scratch s;
+    const std::string raw = s.path("fd.hdm"), img = s.path("game.fdi");
+    ASSERT_TRUE(make_2hd(raw));
+    ASSERT_TRUE(mcopy_in(raw, host_file(s, "SAVE3.ZRS", image_bytes(as_read)), "SAVE3.ZRS"));
+    const Bytes pristine = fdi_of(load(raw));
+    const std::string fsck_before = fsck_findings(s, raw, 0, 1232 * 1024);
+
+    start();
+    std::map<const char*, Bytes> pictures;
+    for (const char* m : {CANNOT_CREATE, WRITE_FAILED}) pictures[m] = message_picture(m);
+
+    // One save with no fault counts its writes; then each of them fails in turn.
+    int writes = 0;
+    for (int n = 0; n <= writes; n++) {
+        SCOPED_TRACE("failing write " + std::to_string(n));
+        save(img, pristine);
+        DiskImage disk;
+        std::string error;
+        ASSERT_TRUE(disk_open(img, 0, disk, error)) << error;
+        auto failing = std::make_shared<Failing>(Failing{disk.device, false, n, 0});
+        SectorDevice dev = disk.device;
+        dev.ops = &FAILING_OPS;
+        dev.state = failing;
+        auto fat = fat_mount(dev, error);
+        ASSERT_TRUE(fat) << error;
+        cfg.volume = fat_volume(fat);
+        boot();
+        Bytes shown;
+        {
+            Pump p;
+            p.key(PCKEY_DOWN, 4).key(PCKEY_RETURN).type("5").key(PCKEY_ESC);
+            p.then([&] { failing->armed = true; }).type("y");
+            if (n > 0) p.then([&] { shown = top_window_picture(); }).key(PCKEY_RETURN);
+            p.then([&] { failing->armed = false; }).key(PCKEY_F10).type("y");
+            EXPECT_EQ(run_main(), 0);
+        }
+        machine_halt();
+        const Bytes after = load(img);
+        save(raw, Bytes(after.begin() + FDI_HEADER, after.end()));
+        std::string text;
+        ASSERT_TRUE(mtype(raw, "SAVE3.ZRS", text));
+        EXPECT_EQ(fsck_findings(s, raw, 0, 1232 * 1024), fsck_before);
+        if (n == 0) {
+            EXPECT_EQ(Bytes(text.begin(), text.end()), image_bytes(edited));
+            writes = failing->writes;
+            continue;
+        }
+        EXPECT_TRUE(shown == pictures[CANNOT_CREATE] || shown == pictures[WRITE_FAILED]);
+        EXPECT_EQ(Bytes(text.begin(), text.end()), image_bytes(as_read));
+        if (mtype(raw, "SAVE3.old", text)) {
+            EXPECT_EQ(Bytes(text.begin(), text.end()), image_bytes(as_read));
+        }
+    }
+    EXPECT_GT(writes, 6) << "a save writes the backup and the save file, each with its entry";
+}
+
+}  // namespace
