@@ -239,4 +239,91 @@ inline std::string fsck_findings(const Scratch& s, const std::string& image, uin
     return findings;
 }
 
+// ---- a game's image of each container kind
+
+enum class Kind { raw, fdi, d88, hdi, nhd };
+
+struct Made {
+    std::string image;
+    uint64_t vol_at = 0, vol_bytes = 0;
+    bool d88 = false;
+};
+
+inline Bytes pattern(size_t n, uint8_t seed) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; i++) b[i] = uint8_t(seed + i * 7 + i / 251);
+    return b;
+}
+
+inline const Bytes SAVE0 = pattern(2500, 1), SAVE1 = pattern(100, 2);
+
+// An image of `kind` holding \README.TXT and \SAVEDATA\SAVE0.ZRS, SAVE1.ZRS.
+inline Made make_image(const Scratch& s, Kind kind) {
+    Made m;
+    const std::string f0 = host_file(s, "SAVE0.ZRS", SAVE0), f1 = host_file(s, "SAVE1.ZRS", SAVE1),
+                      rd = host_file(s, "README.TXT", pattern(40, 3));
+    std::string spec;
+    if (kind == Kind::hdi || kind == Kind::nhd) {
+        m.image = s.path(kind == Kind::hdi ? "game.hdi" : "game.nhd");
+        EXPECT_TRUE(make_hd(m.image, kind == Kind::hdi ? HdKind::hdi : HdKind::nhd, m.vol_at));
+        m.vol_bytes = HD_BYTES - HD_CYL_BYTES;
+        spec = m.image + "@@" + std::to_string(m.vol_at);
+    } else {
+        spec = s.path("flat.hdm");
+        EXPECT_TRUE(make_2hd(spec));
+        m.vol_bytes = 1232 * 1024;
+    }
+    EXPECT_TRUE(mmd(spec, "SAVEDATA"));
+    EXPECT_TRUE(mcopy_in(spec, f0, "SAVEDATA/SAVE0.ZRS"));
+    EXPECT_TRUE(mcopy_in(spec, f1, "SAVEDATA/SAVE1.ZRS"));
+    EXPECT_TRUE(mcopy_in(spec, rd, "README.TXT"));
+    switch (kind) {
+        case Kind::raw: m.image = spec; break;
+        case Kind::fdi:
+            m.image = s.path("game.fdi");
+            save(m.image, fdi_of(load(spec)));
+            m.vol_at = FDI_HEADER;
+            break;
+        case Kind::d88:
+            m.image = s.path("game.d88");
+            save(m.image, d88_of(load(spec)));
+            m.d88 = true;
+            break;
+        default: break;
+    }
+    return m;
+}
+
+// What mtools and fsck.fat look at: the volume as a file of its own.
+inline std::string volume_copy(const Scratch& s, const Made& m) {
+    const std::string p = s.path("volume.img");
+    const Bytes img = load(m.image);
+    if (m.d88) {
+        save(p, flatten_d88(img));
+    } else {
+        save(p, Bytes(img.begin() + long(m.vol_at), img.begin() + long(m.vol_at + m.vol_bytes)));
+    }
+    return p;
+}
+
+// The bytes of an image the volume does not own: everything outside it, and for a D88 every
+// disk and sector header.
+inline Bytes outside_volume(const Made& m, const Bytes& img) {
+    if (!m.d88) {
+        Bytes b(img.begin(), img.begin() + long(m.vol_at));
+        b.insert(b.end(), img.begin() + long(m.vol_at + m.vol_bytes), img.end());
+        return b;
+    }
+    Bytes b(img.begin(), img.begin() + 0x2B0);
+    for (size_t p = 0x2B0; p + 16 <= img.size(); p += 16 + 1024)
+        b.insert(b.end(), img.begin() + long(p), img.begin() + long(p + 16));
+    return b;
+}
+
+inline bool fat_copies_agree(const Bytes& vol) {
+    const uint32_t bps = get16(vol, 0x0B), reserved = get16(vol, 0x0E), spf = get16(vol, 0x16);
+    const auto a = vol.begin() + long(reserved) * bps, b = a + long(spf) * bps;
+    return std::equal(a, b, b);
+}
+
 }  // namespace disk_fixture

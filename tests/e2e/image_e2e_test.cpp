@@ -1,0 +1,141 @@
+// The editor on disk images, end to end: the file list drawn from an image is the one drawn
+// from a host folder with the same files and times; a save lands in the image's volume and
+// nowhere else; images that cannot be used end with exit 2 and one line.
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "tests/disk/disk_fixture.h"
+#include "tests/e2e/editor_e2e.h"
+#include "tests/e2e/spawn.h"
+
+namespace {
+
+namespace df = disk_fixture;
+
+// Quitting from the file list.
+const std::string QUIT = "key F10\ntype y\n";
+
+class ImageE2E : public ::testing::Test {
+   protected:
+    df::Scratch s;
+    // The editor headless on `target` with `script` (TZ fixed).
+    RunResult run(const std::string& target, const std::string& script,
+                  std::vector<std::string> extra = {}) {
+        std::ofstream(s.path("script.txt")) << script;
+        std::vector<std::string> args{"--headless", "--script", s.path("script.txt")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(target);
+        return run_binary(s.dir, args, "", {"TZ=UTC"});
+    }
+    Shot shot(const std::string& name) {
+        Shot sh;
+        EXPECT_TRUE(shot_read(s.path(name), sh)) << name;
+        return sh;
+    }
+    std::string shot_step(const std::string& name) { return "shot " + s.path(name) + "\n"; }
+};
+
+TEST_F(ImageE2E, TheFileListFromAnImageIsTheListFromAHostFolder) {
+    const std::string folder = s.path("folder");
+    std::filesystem::create_directory(folder);
+    ASSERT_TRUE(df::sh(std::string(ZRS_DEMO_TOOL) + " " + folder));
+    ASSERT_TRUE(df::sh(std::string(ZRS_DEMO_TOOL) + " --image " + s.path("demo.fdi")));
+    ASSERT_TRUE(df::sh(std::string(ZRS_DEMO_TOOL) + " --image " + s.path("demo.hdi")));
+    for (const char* target : {"folder", "demo.fdi", "demo.hdi"}) {
+        const RunResult r = run(s.path(target), shot_step(std::string(target) + ".png") + QUIT);
+        EXPECT_EQ(r.status, 0) << target << ": " << r.err;
+    }
+    const Shot host = shot("folder.png");
+    EXPECT_EQ(shot("demo.fdi.png").pixels, host.pixels);
+    EXPECT_EQ(shot("demo.hdi.png").pixels, host.pixels);
+}
+
+class ImageSaveE2E : public ImageE2E, public ::testing::WithParamInterface<df::Kind> {};
+
+// Slot 2 (SAVEDATA\SAVE1.ZRS) opened, its supplies changed with f7, saved with its backup.
+TEST_P(ImageSaveE2E, ASaveLandsInTheVolumeAndNothingElseChanges) {
+    const df::Made m = df::make_image(s, GetParam());
+    const df::Bytes before = df::load(m.image);
+    const std::string fsck_before = df::fsck_findings(s, df::volume_copy(s, m), 0, m.vol_bytes);
+    const RunResult r = run(m.image, "key DOWN 2\nkey RETURN\nkey F7\nkey ESC\ntype Y\n" + QUIT);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const df::Bytes after = df::load(m.image);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(df::outside_volume(m, after), df::outside_volume(m, before));
+    const std::string vol = df::volume_copy(s, m);
+    EXPECT_TRUE(df::fat_copies_agree(df::load(vol)));
+    EXPECT_EQ(df::fsck_findings(s, vol, 0, m.vol_bytes), fsck_before);
+    std::string text;
+    ASSERT_TRUE(df::mtype(vol, "SAVEDATA/SAVE1.old", text));
+    df::Bytes loaded = df::SAVE1;
+    loaded.resize(SAVE_SIZE, 0);  // the image as the editor loaded it
+    EXPECT_EQ(df::Bytes(text.begin(), text.end()), loaded);
+    ASSERT_TRUE(df::mtype(vol, "SAVEDATA/SAVE1.ZRS", text));
+    ASSERT_EQ(text.size(), size_t(SAVE_SIZE));
+    EXPECT_EQ(df::Bytes(text.begin(), text.begin() + 100),
+              df::Bytes(df::SAVE1.begin(), df::SAVE1.end()));
+    EXPECT_TRUE(df::mtype(vol, "SAVEDATA/SAVE0.ZRS", text));
+    EXPECT_EQ(df::Bytes(text.begin(), text.end()), df::SAVE0);
+}
+
+std::string kind_name(const ::testing::TestParamInfo<df::Kind>& info) {
+    static const char* const NAMES[] = {"raw", "fdi", "d88", "hdi", "nhd"};
+    return NAMES[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E,
+                         ::testing::Values(df::Kind::raw, df::Kind::fdi, df::Kind::d88,
+                                           df::Kind::hdi, df::Kind::nhd),
+                         kind_name);
+
+// The forms of the command line that cannot be used: exit 2 and the reason, in one line
+// unless the saves lie in several directories (then one `IMAGE::PATH` a line after it).
+TEST_F(ImageE2E, ImagesThatCannotBeUsedExitTwoWithTheReason) {
+    const std::string fd = s.path("fd.hdm"), two = s.path("two.hdm"), bad = s.path("bad.hdm");
+    ASSERT_TRUE(df::make_2hd(fd));
+    ASSERT_TRUE(df::mcopy_in(fd, df::host_file(s, "SAVE0.ZRS", df::Bytes(10, 1)), "SAVE0.ZRS"));
+    std::filesystem::copy_file(fd, two);
+    ASSERT_TRUE(df::mmd(two, "B"));
+    ASSERT_TRUE(df::mcopy_in(two, df::host_file(s, "SAVE5.ZRS", df::Bytes(10, 1)), "B/SAVE5.ZRS"));
+    df::Bytes b = df::load(fd);
+    b[1024 + 2048 + 100] ^= 0xFF;  // the second FAT copy differs
+    df::save(bad, b);
+    const std::string d88 = s.path("one.d88");
+    df::save(d88, df::d88_of(df::load(fd)));
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {{two}, "save files in 2 directories", {two + "::\\", two + "::\\B"}},
+        {{fd + "::\\NOWHERE"}, "no directory \\NOWHERE in the image", {}},
+        {{"--partition", "1", fd}, "--partition is for a hard-disk image", {}},
+        {{"--partition", "1", s.dir}, "--partition is for a disk image", {}},
+        {{"--disk", "2", d88}, "the D88 holds 1 disk(s), not 2", {}},
+        {{"--disk", "2", fd}, "--disk is for a D88 file", {}},
+        {{bad}, "the FAT copies differ", {}},
+        {{s.path("script.txt")}, "is not a directory or a disk image", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> extra(c.args.begin(), c.args.end() - 1);
+        const RunResult r = run(c.args.back(), QUIT, extra);
+        EXPECT_EQ(r.status, 2);
+        std::vector<std::string> lines;
+        std::istringstream in(r.err);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        ASSERT_EQ(lines.size(), 1 + c.listed.size()) << r.err;
+        EXPECT_EQ(lines[0].rfind("zrsedit: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+        for (size_t i = 0; i < c.listed.size(); i++) EXPECT_EQ(lines[1 + i], c.listed[i]);
+        EXPECT_TRUE(r.out.empty());
+    }
+    // A listed line opens that directory.
+    const RunResult r = run(two + "::\\b", shot_step("b.png") + QUIT);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // And nothing was written into any of them.
+    EXPECT_EQ(df::load(bad), b);
+}
+
+}  // namespace
