@@ -138,4 +138,43 @@ TEST_F(ImageE2E, ImagesThatCannotBeUsedExitTwoWithTheReason) {
     EXPECT_EQ(df::load(bad), b);
 }
 
+// A save whose chain is damaged where the editor reads it: the editor's read message, the
+// same picture as for a host file that cannot be read whole, and the image as it was.
+TEST_F(ImageE2E, DamageMetWhileReadingIsTheEditorsReadMessage) {
+    const std::string host = s.path("host");
+    std::filesystem::create_directory(host);
+    df::save(host + "/SAVE0.ZRS", {});
+    ASSERT_TRUE(df::sh("touch -t 202301021304.06 " + host + "/SAVE0.ZRS"));
+    const std::string open_slot_one = "key DOWN\nkey RETURN\n";
+    ASSERT_EQ(run(host, open_slot_one + shot_step("host.png") + "key RETURN\n" + QUIT).status, 0);
+    const Shot expected = shot("host.png");
+    const std::string fd = s.path("fd.hdm");
+    ASSERT_TRUE(df::make_2hd(fd));
+    ASSERT_TRUE(
+        df::mcopy_in(fd, df::host_file(s, "SAVE0.ZRS", df::Bytes(SAVE_SIZE, 7)), "SAVE0.ZRS"));
+    const df::Bytes good = df::load(fd);
+    // SAVE0.ZRS holds clusters 2, 3, 4; the FAT entry of cluster 2 (bytes 3-4 of each copy)
+    // is made to lead elsewhere.
+    struct Case {
+        const char* what;
+        uint16_t link;  // the FAT12 entry of cluster 2
+    } cases[] = {{"a free cluster", 0x000},
+                 {"a loop", 0x002},
+                 {"a bad cluster", 0xFF7},
+                 {"past the last cluster", 0xFF0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        df::Bytes b = good;
+        for (size_t fat : {size_t(1024), size_t(3072)}) {
+            b[fat + 3] = uint8_t(c.link);
+            b[fat + 4] = uint8_t((b[fat + 4] & 0xF0) | (c.link >> 8));
+        }
+        df::save(fd, b);
+        const RunResult r = run(fd, open_slot_one + shot_step("image.png") + "key RETURN\n" + QUIT);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(shot("image.png").pixels, expected.pixels);
+        EXPECT_EQ(df::load(fd), b);
+    }
+}
+
 }  // namespace
