@@ -1,0 +1,150 @@
+// Container forms beyond the common ones: a D88 file holding several disks (`--disk N`) and
+// one with the old 160-track header, an NHD whose sector size lies at the other offset, and a
+// hard disk with two partitions where the saves lie in the second.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "machine/disk/disk.h"
+#include "machine/disk/fat_internal.h"
+#include "machine/disk/image_volume.h"
+#include "tests/disk/disk_fixture.h"
+
+using namespace disk_fixture;
+
+namespace {
+
+// The bytes of \NAME as the opened volume reads them; empty when it is not there.
+Bytes read_from(const ImageMounted& m, const std::string& name) {
+    const Volume v = fat_volume(m.fat);
+    VolNode n;
+    v.ops->resolve(v.state.get(), name, n);
+    VolFileId f = 0;
+    if (n.type != VOL_FILE || v.ops->open(v.state.get(), n, 0, f) != 0) return {};
+    Bytes b(4096);
+    size_t got = 0;
+    v.ops->read(v.state.get(), f, 0, b.data(), b.size(), got);
+    b.resize(got);
+    v.ops->close(v.state.get(), f);
+    return b;
+}
+
+bool open_image(const ImageRequest& req, ImageMounted& m, std::string& error) {
+    std::vector<std::string> several;
+    return image_volume_open(req, m, error, several);
+}
+
+TEST(Containers, D88DisksOneAfterAnother) {
+    Scratch s;
+    Bytes file;
+    for (int k = 1; k <= 2; k++) {
+        const std::string raw = s.path("d" + std::to_string(k) + ".hdm");
+        ASSERT_TRUE(make_2hd(raw));
+        ASSERT_TRUE(
+            mcopy_in(raw, host_file(s, "DISK.TXT", Bytes(5, uint8_t('0' + k))), "DISK.TXT"));
+        const Bytes d = d88_of(load(raw), k == 2);
+        file.insert(file.end(), d.begin(), d.end());
+    }
+    const std::string path = s.path("two.d88");
+    save(path, file);
+    ImageMounted m;
+    std::string error;
+    ASSERT_TRUE(open_image({path, "\\", true, 0, 0}, m, error)) << error;
+    EXPECT_EQ(read_from(m, "DISK.TXT"), Bytes(5, '1'));
+    EXPECT_FALSE(m.fat->dev.read_only);
+    ASSERT_TRUE(open_image({path, "\\", true, 2, 0}, m, error)) << error;
+    EXPECT_EQ(read_from(m, "DISK.TXT"), Bytes(5, '2'));
+    EXPECT_TRUE(m.fat->dev.read_only) << "the second disk is write-protected";
+    EXPECT_FALSE(open_image({path, "\\", true, 3, 0}, m, error));
+    EXPECT_NE(error.find("holds 2 disk(s), not 3"), std::string::npos) << error;
+}
+
+TEST(Containers, D88WithTheOld160TrackHeader) {
+    Scratch s;
+    const std::string raw = s.path("fd.hdm");
+    ASSERT_TRUE(make_2hd(raw));
+    ASSERT_TRUE(mcopy_in(raw, host_file(s, "SAVE0.ZRS", Bytes(700, 9)), "SAVE0.ZRS"));
+    // The same records behind a header of 0x2A0 bytes: 160 track offsets, 16 bytes less each.
+    const Bytes d = d88_of(load(raw));
+    Bytes old(d.begin(), d.begin() + 0x2A0);
+    old.insert(old.end(), d.begin() + 0x2B0, d.end());
+    for (size_t t = 0; t < 160; t++) {
+        const size_t at = 0x20 + 4 * t;
+        uint32_t off = uint32_t(old[at] | old[at + 1] << 8 | old[at + 2] << 16 | old[at + 3] << 24);
+        if (off) put32(old, at, off - 16);
+    }
+    put32(old, 0x1C, uint32_t(old.size()));
+    const std::string path = s.path("old.d88");
+    save(path, old);
+    ImageMounted m;
+    std::string error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(700, 9));
+}
+
+TEST(Containers, NhdSectorSizeAtEitherOffset) {
+    Scratch s;
+    uint64_t at = 0;
+    const std::string path = s.path("hd.nhd");
+    ASSERT_TRUE(make_hd(path, HdKind::nhd, at));
+    ASSERT_TRUE(mcopy_in(path + "@@" + std::to_string(at), host_file(s, "SAVE0.ZRS", Bytes(9, 4)),
+                         "SAVE0.ZRS"));
+    // The other document's layout: a word at 0x11C, the sector size at 0x11E.
+    Bytes h(512);
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(h.data()), 512);
+    put16(h, 0x11E, get16(h, 0x11C));
+    put16(h, 0x11C, 0);
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+        .write(reinterpret_cast<const char*>(h.data()), 512);
+    ImageMounted m;
+    std::string error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(9, 4));
+}
+
+TEST(Containers, TheSavesPartitionIsTheDefaultAndOthersAreNamedByNumber) {
+    Scratch s;
+    uint64_t at = 0;
+    const std::string path = s.path("hd.hdi");
+    ASSERT_TRUE(make_hd(path, HdKind::hdi, at));
+    // Two partitions: cylinders 1-300 and 301-601, each formatted apart; saves in the second.
+    Bytes table(64, 0);
+    auto entry = [&](size_t i, uint16_t first, uint16_t last) {
+        table[i * 32] = 0xA0;
+        table[i * 32 + 1] = 0xA1;
+        put16(table, i * 32 + 10, first);
+        put16(table, i * 32 + 14, last);
+    };
+    entry(0, 1, 300);
+    entry(1, 301, 601);
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+        .seekp(4096 + 512)
+        .write(reinterpret_cast<const char*>(table.data()), 64);
+    const uint64_t second = 4096 + 301 * HD_CYL_BYTES;
+    const std::string p1 = path + "@@" + std::to_string(at),
+                      p2 = path + "@@" + std::to_string(second);
+    ASSERT_TRUE(sh("mformat -i " + p1 + " -T " + std::to_string(300 * HD_CYL_BYTES / 1024) +
+                   " -h 8 -s 17 -S 3 -c 2 -r 96 -m 0xF8 ::"));
+    ASSERT_TRUE(sh("mformat -i " + p2 + " -T " + std::to_string(301 * HD_CYL_BYTES / 1024) +
+                   " -h 8 -s 17 -S 3 -c 2 -r 96 -m 0xF8 ::"));
+    ASSERT_TRUE(mcopy_in(p1, host_file(s, "README.TXT", Bytes(3, 1)), "README.TXT"));
+    ASSERT_TRUE(mmd(p2, "GAME"));
+    ASSERT_TRUE(mcopy_in(p2, host_file(s, "SAVE4.ZRS", Bytes(4, 2)), "GAME/SAVE4.ZRS"));
+    ImageMounted m;
+    std::string error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    EXPECT_EQ(m.partition, 2u);
+    EXPECT_EQ(m.dir, "\\GAME");
+    EXPECT_EQ(read_from(m, "SAVE4.ZRS"), Bytes(4, 2));
+    ASSERT_TRUE(open_image({path, "", false, 0, 1}, m, error)) << error;
+    EXPECT_EQ(m.partition, 1u);
+    EXPECT_EQ(m.dir, "\\");
+    EXPECT_EQ(read_from(m, "README.TXT"), Bytes(3, 1));
+    // A PATH is looked for in the partitions in order when none is named.
+    ASSERT_TRUE(open_image({path, "/game", true, 0, 0}, m, error)) << error;
+    EXPECT_EQ(m.partition, 2u);
+    EXPECT_FALSE(open_image({path, "", false, 0, 3}, m, error));
+    EXPECT_NE(error.find("no partition 3"), std::string::npos) << error;
+}
+
+}  // namespace
