@@ -52,6 +52,14 @@ uint32_t end_of_chain(const FatVolume& v) {
     return v.fat16 ? 0xFFFF : 0xFFF;
 }
 
+bool is_end(const FatVolume& v, uint32_t value) {
+    return value >= (v.fat16 ? 0xFFF8u : 0xFF8u);
+}
+
+uint32_t sector_cluster(const FatVolume& v, uint32_t sector) {
+    return (sector - v.data_start) / v.spc + 2;
+}
+
 bool valid_cluster(const FatVolume& v, uint32_t cluster) {
     return cluster >= 2 && cluster < v.clusters + 2;
 }
@@ -65,7 +73,6 @@ uint32_t free_cluster(const FatVolume& v, uint32_t from) {
 ChainInfo chain_of(const FatVolume& v, uint32_t first, uint32_t size) {
     ChainInfo info;
     const uint64_t need = (uint64_t(size) + cluster_bytes(v) - 1) / cluster_bytes(v);
-    const uint32_t eoc_from = v.fat16 ? 0xFFF8 : 0xFF8;
     if (first == 0) {
         info.readable = info.sound = size == 0;
         return info;
@@ -79,7 +86,7 @@ ChainInfo chain_of(const FatVolume& v, uint32_t first, uint32_t size) {
         seen[c] = true;
         info.clusters.push_back(c);
         const uint32_t next = fat_get(v, c);
-        if (next >= eoc_from) {
+        if (is_end(v, next)) {
             ended = true;
             break;
         }
@@ -174,7 +181,6 @@ bool dir_sectors(const FatVolume& v, uint32_t dir, std::vector<uint32_t>& out) {
         return true;
     }
     // A directory's size is its chain: walk to the end mark, refusing any damage on the way.
-    const uint32_t eoc_from = v.fat16 ? 0xFFF8 : 0xFF8;
     uint32_t c = dir;
     std::vector<bool> seen(v.clusters + 2, false);
     while (true) {
@@ -182,7 +188,7 @@ bool dir_sectors(const FatVolume& v, uint32_t dir, std::vector<uint32_t>& out) {
         seen[c] = true;
         for (uint32_t s = 0; s < v.spc; s++) out.push_back(cluster_sector(v, c) + s);
         const uint32_t next = fat_get(v, c);
-        if (next >= eoc_from) return true;
+        if (is_end(v, next)) return true;
         c = next;
     }
 }
@@ -261,13 +267,13 @@ void change_roll_back(Change& c) {
     change_commit(c);
 }
 
-void dos_now(uint16_t& date, uint16_t& time) {
+void stamp_now(Entry& e) {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
     const int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
-    date = uint16_t((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-    time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+    put16(&e[22], uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2));
+    put16(&e[24], uint16_t((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday));
 }
 
 // ---- mounting

@@ -71,6 +71,10 @@ uint32_t cluster_bytes(const FatVolume& v);
 uint32_t fat_get(const FatVolume& v, uint32_t cluster);
 void fat_set(FatVolume& v, uint32_t cluster, uint32_t value);
 uint32_t end_of_chain(const FatVolume& v);
+// Whether a FAT entry is an end-of-chain mark.
+bool is_end(const FatVolume& v, uint32_t value);
+// The cluster a data-area sector lies in.
+uint32_t sector_cluster(const FatVolume& v, uint32_t sector);
 bool valid_cluster(const FatVolume& v, uint32_t cluster);
 // The first free cluster from `from` on; 0 when none.
 uint32_t free_cluster(const FatVolume& v, uint32_t from);
@@ -97,5 +101,5 @@ bool change_fat(Change& c);
 void change_commit(Change& c);
 void change_roll_back(Change& c);
 
-// The time DOS stamps on a file written now (local time).
-void dos_now(uint16_t& date, uint16_t& time);
+// The time DOS stamps on a file written now (local time), into an entry.
+void stamp_now(Entry& e);

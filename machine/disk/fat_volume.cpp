@@ -163,11 +163,8 @@ bool shared_clusters(const FatVolume& v, const EntryLoc& self, const std::vector
         const uint32_t dir = todo.back();
         todo.pop_back();
         if (!dir_sectors(v, dir, sectors)) continue;
-        for (uint32_t c = dir; dir != 0 && valid_cluster(v, c); c = fat_get(v, c)) {
-            if (mine[c]) return true;
-            if (sectors.size() / v.spc > v.clusters) break;
-            if (fat_get(v, c) >= (v.fat16 ? 0xFFF8u : 0xFF8u)) break;
-        }
+        for (size_t i = 0; dir != 0 && i < sectors.size(); i += v.spc)
+            if (mine[sector_cluster(v, sectors[i])]) return true;
         for (uint32_t s : sectors) {
             if (!read_sector(v, s, buf.data())) break;
             for (uint32_t i = 0; i < v.bps / 32; i++) {
@@ -267,10 +264,7 @@ VolStored write_range(FatVolume& v, FatOpen& f, uint64_t at, const uint8_t* buf,
     if (!chain.empty()) put16(&e[26], uint16_t(chain[0]));
     put32(&e[28], uint32_t(end));
     e[11] |= ATTR_ARCHIVE;
-    uint16_t date, time;
-    dos_now(date, time);
-    put16(&e[22], time);
-    put16(&e[24], date);
+    stamp_now(e);
     if (!change_entry(ch, f.loc, e)) return give_up();
     change_commit(ch);
     refresh(v, f.loc, e);
@@ -288,10 +282,7 @@ bool cut_to(Change& ch, const EntryLoc& loc, Entry& e, const ChainInfo& chain, u
     put32(&e[28], size);
     if (keep == 0) put16(&e[26], 0);
     e[11] |= ATTR_ARCHIVE;
-    uint16_t date, time;
-    dos_now(date, time);
-    put16(&e[22], time);
-    put16(&e[24], date);
+    stamp_now(e);
     if (!change_entry(ch, loc, e)) return false;
     for (size_t i = keep; i < chain.clusters.size(); i++) fat_set(v, chain.clusters[i], 0);
     if (keep > 0 && keep < chain.clusters.size())
@@ -421,9 +412,8 @@ bool free_entry(FatVolume& v, Change& ch, uint32_t dir, EntryLoc& loc) {
     std::fill(buf.begin(), buf.end(), 0);
     for (uint32_t s = 0; s < v.spc; s++)
         if (!change_write(ch, cluster_sector(v, c) + s, buf.data())) return false;
-    uint32_t last = dir;
-    while (fat_get(v, last) < (v.fat16 ? 0xFFF8u : 0xFF8u)) last = fat_get(v, last);
-    fat_set(v, last, c);
+    // The directory's chain was walked whole above: its last sector is in its last cluster.
+    fat_set(v, sector_cluster(v, sectors.back()), c);
     fat_set(v, c, end_of_chain(v));
     if (!change_fat(ch)) return false;
     loc = {cluster_sector(v, c), 0};
@@ -439,8 +429,6 @@ uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& 
     Entry e;
     const int found = find_node(v, node, dir, n, loc, e);
     if (found < 0 || node.where.empty()) return DOS_ERR_ACCESS_DENIED;
-    uint16_t date, time;
-    dos_now(date, time);
     Change ch{v, {}, {}, false};
     if (found == 1) {
         if (e[11] & (ATTR_DIR | ATTR_RO)) return DOS_ERR_ACCESS_DENIED;
@@ -461,8 +449,7 @@ uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& 
         e.fill(0);
         std::copy(n.begin(), n.end(), e.begin());
         e[11] = uint8_t(ATTR_ARCHIVE | (read_only ? ATTR_RO : 0));
-        put16(&e[22], time);
-        put16(&e[24], date);
+        stamp_now(e);
         if (!change_entry(ch, loc, e)) {
             change_roll_back(ch);
             return DOS_ERR_ACCESS_DENIED;
@@ -535,13 +522,10 @@ bool fat_make_dir(FatVolume& v, const std::string& path, std::string& error) {
         return error = "cannot make the directory " + path, false;
     const uint32_t c = free_cluster(v, 2);
     if (c == 0) return error = "no room for the directory " + path, false;
-    uint16_t date, time;
-    dos_now(date, time);
     Entry e{};
     std::copy(n.begin(), n.end(), e.begin());
     e[11] = ATTR_DIR;
-    put16(&e[22], time);
-    put16(&e[24], date);
+    stamp_now(e);
     put16(&e[26], uint16_t(c));
     // The new cluster holds "." and ".." and nothing else.
     std::vector<uint8_t> first(v.bps, 0);

@@ -7,6 +7,7 @@
 #include "machine/disk/image_volume.h"
 #include "tests/app/app_support.h"
 #include "tests/disk/disk_fixture.h"
+#include "tests/disk/failing_device.h"
 
 namespace {
 
@@ -16,33 +17,6 @@ const char* const CANNOT_CREATE =
     "C\x83\x8B\x82\xAA\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 const char* const WRITE_FAILED =
     "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
-
-// A device that fails its n-th sector write once armed; the writes after it go through (the
-// FAT code's roll-back among them).
-struct Failing {
-    SectorDevice inner;
-    bool armed = false;
-    int fail_at = 0;
-    int writes = 0;
-};
-bool f_read(void* self, uint64_t s, uint32_t n, uint8_t* b) {
-    return device_read(static_cast<Failing*>(self)->inner, s, n, b);
-}
-bool f_write(void* self, uint64_t s, uint32_t n, const uint8_t* b) {
-    auto* f = static_cast<Failing*>(self);
-    if (f->armed && ++f->writes == f->fail_at) return false;
-    return device_write(f->inner, s, n, b);
-}
-bool f_begin(void* self) {
-    return device_begin_write(static_cast<Failing*>(self)->inner);
-}
-void f_end(void* self) {
-    device_end_write(static_cast<Failing*>(self)->inner);
-}
-bool f_sync(void* self) {
-    return device_sync(static_cast<Failing*>(self)->inner);
-}
-constexpr SectorDeviceOps FAILING_OPS = {f_read, f_write, f_begin, f_end, f_sync};
 
 class ImageSaveFaults : public AppTest {};
 
@@ -71,11 +45,8 @@ TEST_F(ImageSaveFaults, EverySectorWriteOfASaveThatFailsShowsTheMessageAndKeepsT
         DiskImage disk;
         std::string error;
         ASSERT_TRUE(disk_open(img, 0, disk, error)) << error;
-        auto failing = std::make_shared<Failing>(Failing{disk.device, false, n, 0});
-        SectorDevice dev = disk.device;
-        dev.ops = &FAILING_OPS;
-        dev.state = failing;
-        auto fat = fat_mount(dev, error);
+        std::shared_ptr<FailingDevice> failing;
+        auto fat = fat_mount(failing_device(disk.device, failing, n, false), error);
         ASSERT_TRUE(fat) << error;
         cfg.volume = fat_volume(fat);
         boot();

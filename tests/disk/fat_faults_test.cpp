@@ -8,36 +8,11 @@
 #include "machine/disk/fat.h"
 #include "machine/dos.h"
 #include "tests/disk/disk_fixture.h"
+#include "tests/disk/failing_device.h"
 
 using namespace disk_fixture;
 
 namespace {
-
-struct Failing {
-    SectorDevice inner;
-    int fail_at = 0;  // 0: never
-    int writes = 0;
-};
-
-bool f_read(void* self, uint64_t s, uint32_t n, uint8_t* b) {
-    return device_read(static_cast<Failing*>(self)->inner, s, n, b);
-}
-bool f_write(void* self, uint64_t s, uint32_t n, const uint8_t* b) {
-    auto* f = static_cast<Failing*>(self);
-    // Once failed the medium stays failed for the change, but the roll-back's writes reach it.
-    if (++f->writes == f->fail_at) return false;
-    return device_write(f->inner, s, n, b);
-}
-bool f_begin(void* self) {
-    return device_begin_write(static_cast<Failing*>(self)->inner);
-}
-void f_end(void* self) {
-    device_end_write(static_cast<Failing*>(self)->inner);
-}
-bool f_sync(void* self) {
-    return device_sync(static_cast<Failing*>(self)->inner);
-}
-constexpr SectorDeviceOps FAILING_OPS = {f_read, f_write, f_begin, f_end, f_sync};
 
 struct Op {
     const char* name;
@@ -114,11 +89,8 @@ TEST(FatFaults, EveryFailedSectorWriteLeavesTheImageAsItWas) {
             DiskImage disk;
             std::string error;
             ASSERT_TRUE(disk_open(img, 0, disk, error)) << error;
-            auto failing = std::make_shared<Failing>(Failing{disk.device, n, 0});
-            SectorDevice dev = disk.device;
-            dev.ops = &FAILING_OPS;
-            dev.state = failing;
-            auto fat = fat_mount(dev, error);
+            std::shared_ptr<FailingDevice> failing;
+            auto fat = fat_mount(failing_device(disk.device, failing, n), error);
             ASSERT_TRUE(fat) << error;
             ASSERT_TRUE(fat_change_dir(*fat, "\\SAVES", error)) << error;
             const bool done = op.run(fat_volume(fat));
