@@ -19,8 +19,12 @@ namespace disk_fixture {
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    std::error_code ec;
+    Bytes b(size_t(std::filesystem::file_size(path, ec)));
+    if (ec) return {};
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()));
+    return b;
 }
 
 inline void save(const std::string& path, const Bytes& b) {
