@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "machine/disk/fat_internal.h"
+#include "machine/hostfile.h"
 
 uint16_t le16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
@@ -268,9 +269,8 @@ void change_roll_back(Change& c) {
 }
 
 void stamp_now(Entry& e) {
-    const std::time_t t = std::time(nullptr);
     std::tm tm{};
-    localtime_r(&t, &tm);
+    host_local_time(int64_t(std::time(nullptr)), tm);
     const int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
     put16(&e[22], uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2));
     put16(&e[24], uint16_t((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday));
