@@ -177,4 +177,36 @@ TEST_F(ImageE2E, DamageMetWhileReadingIsTheEditorsReadMessage) {
     }
 }
 
+// A read-only image (no write permission, or a write-protected D88) is as a folder whose save
+// files are read-only: the labels are shown, and opening a slot, which the editor does for
+// reading and writing, gives its not-found message. Nothing changes.
+TEST_F(ImageE2E, AReadOnlyImageIsAFolderOfReadOnlySaves) {
+    const std::string host = s.path("host");
+    std::filesystem::create_directory(host);
+    for (const char* name : {"SAVE0.ZRS", "SAVE1.ZRS"}) {
+        const std::string p = host + "/" + name;
+        df::save(p, std::string(name) == "SAVE0.ZRS" ? df::SAVE0 : df::SAVE1);
+        ASSERT_TRUE(df::sh("touch -t 202301021304.06 " + p));
+        ::chmod(p.c_str(), 0444);
+    }
+    const std::string open_slot_two = shot_step("list.png") + "key DOWN 2\nkey RETURN\n" +
+                                      shot_step("msg.png") + "key RETURN\n" + QUIT;
+    ASSERT_EQ(run(host, open_slot_two).status, 0);
+    const Shot list = shot("list.png"), msg = shot("msg.png");
+    ASSERT_NE(list.pixels, msg.pixels);
+    const df::Made m = df::make_image(s, df::Kind::raw);
+    const std::string d88 = s.path("wp.d88");
+    df::save(d88, df::d88_of(df::load(m.image), true));
+    ::chmod(m.image.c_str(), 0444);
+    for (const std::string& image : {m.image, d88}) {
+        SCOPED_TRACE(image);
+        const df::Bytes before = df::load(image);
+        const RunResult r = run(image, open_slot_two);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(shot("list.png").pixels, list.pixels);
+        EXPECT_EQ(shot("msg.png").pixels, msg.pixels);
+        EXPECT_EQ(df::load(image), before);
+    }
+}
+
 }  // namespace
