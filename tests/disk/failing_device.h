@@ -2,6 +2,7 @@
 // writes after it go through, so the FAT code's roll-back reaches the medium.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "machine/disk/device.h"
 
@@ -9,7 +10,8 @@ struct FailingDevice {
     SectorDevice inner;
     int fail_at = 0;  // 0: never
     bool armed = true;
-    int writes = 0;  // counted while armed
+    int writes = 0;                 // counted while armed
+    std::vector<uint64_t> written;  // the first sector of every write that went through
 };
 
 namespace failing_device_ops {
@@ -19,6 +21,7 @@ inline bool read(void* self, uint64_t s, uint32_t n, uint8_t* b) {
 inline bool write(void* self, uint64_t s, uint32_t n, const uint8_t* b) {
     auto* f = static_cast<FailingDevice*>(self);
     if (f->armed && ++f->writes == f->fail_at) return false;
+    f->written.push_back(s);
     return device_write(f->inner, s, n, b);
 }
 inline bool begin(void* self) {
@@ -36,7 +39,7 @@ inline constexpr SectorDeviceOps OPS = {read, write, begin, end, sync};
 // `inner` seen through a FailingDevice, which the caller keeps to arm and count.
 inline SectorDevice failing_device(const SectorDevice& inner, std::shared_ptr<FailingDevice>& f,
                                    int fail_at, bool armed = true) {
-    f = std::make_shared<FailingDevice>(FailingDevice{inner, fail_at, armed, 0});
+    f = std::make_shared<FailingDevice>(FailingDevice{inner, fail_at, armed, 0, {}});
     SectorDevice d = inner;
     d.ops = &failing_device_ops::OPS;
     d.state = f;

@@ -106,4 +106,32 @@ TEST(FatFaults, EveryFailedSectorWriteLeavesTheImageAsItWas) {
     }
 }
 
+// A file that grows: its data first, then the FAT (first copy, then second), then its entry.
+TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntry) {
+    Scratch s;
+    const std::string img = make_floppy(s);
+    DiskImage disk;
+    std::string error;
+    ASSERT_TRUE(disk_open(img, 0, disk, error)) << error;
+    std::shared_ptr<FailingDevice> log;
+    auto fat = fat_mount(failing_device(disk.device, log, 0), error);
+    ASSERT_TRUE(fat) << error;
+    ASSERT_TRUE(fat_change_dir(*fat, "\\SAVES", error)) << error;
+    ASSERT_TRUE(OPS[0].run(fat_volume(fat)));
+    // On this 2HD floppy (512-byte device sectors, 1024-byte logical ones): the FATs at
+    // logical sectors 1-2 and 3-4, the root at 5-10, data from 11 (\SAVES among it).
+    auto part = [](uint64_t dev_sector) {
+        const uint64_t logical = dev_sector / 2;
+        return logical < 3 ? 1 : logical < 5 ? 2 : logical < 11 ? 3 : 0;
+    };
+    std::vector<int> parts;
+    for (uint64_t sector : log->written) {
+        const int p = part(sector);
+        if (parts.empty() || parts.back() != p) parts.push_back(p);
+    }
+    // Data, FAT 1, FAT 2; the entry lies in \SAVES, a data cluster again.
+    EXPECT_EQ(parts, (std::vector<int>{0, 1, 2, 0}));
+    EXPECT_EQ(part(log->written[log->written.size() - 2]), 2) << "the entry is one write";
+}
+
 }  // namespace
