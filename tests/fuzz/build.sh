@@ -19,7 +19,11 @@ read -r -a ft_libs <<<"$(pkg-config --libs freetype2)"
 
 # The parsers reach the key names and the Shift-JIS conversion of the stand-in machine; the
 # editor target needs everything below the host.
-sources=("$root"/machine/*.cpp "$root"/machine/disk/*.cpp)
+sources=()
+# The host's files as this host has them: *_windows.cpp is for the Windows build only.
+for src in "$root"/machine/*.cpp "$root"/machine/disk/*.cpp; do
+  case "$src" in *_windows.cpp) ;; *) sources+=("$src") ;; esac
+done
 for t in "${targets[@]}"; do
   case "$t" in
     script | options) sources+=("$root/host/$t.cpp") ;;

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the disk fuzz target's seed images into tests/fuzz/corpus/disk: tiny FDI, HDI, NHD
-and D88 containers, each holding a FAT12 volume with SAVE0.ZRS, SAVE1.ZRS and SUB\\SAVE0.ZRS."""
+and D88 containers, each holding a FAT12 volume with SAVE0.ZRS, SAVE1.ZRS and SUB\\SAVE0.ZRS.
+The other files there (named by their hashes) are small inputs a fuzzing run found, kept by
+libFuzzer's -merge=1 -max_len=1500: headers and records that stop the readers early."""
 import os
 import struct
 
