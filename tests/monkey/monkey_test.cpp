@@ -557,7 +557,7 @@ struct Monkey {
             settle = false;
             return;
         }
-        if (!m.mouse.change_seen) return;
+        if (!mouse_change_seen()) return;
         const bool keys_waiting = !m.con.queue.empty();
         if (keys_waiting) {
             // Only mouse actions go on while keys wait; after long enough, the held buttons are

@@ -82,7 +82,7 @@ struct ScriptedInput {
         self->calls++;
         Machine& m = mach();
         if (!m.con.queue.empty()) return;
-        if (!blocking && !m.mouse.change_seen) return;
+        if (!blocking && !mouse_change_seen()) return;
         if (self->steps.empty()) throw InputExhausted{};
         auto step = std::move(self->steps.front());
         self->steps.pop_front();
