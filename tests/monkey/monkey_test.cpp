@@ -283,7 +283,7 @@ struct Monkey {
             }
         }
         if (slot < 0) fail("the image loaded is no save file's content");
-        char backup[16];
+        char backup[BACKUP_NAME_SIZE];
         backup_name_build(slot_file_name(slot), backup);
         expected[upper(backup)] = loaded_bytes;
         expected[slot_file_name(slot)] =
