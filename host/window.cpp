@@ -328,9 +328,11 @@ void follow_program_pointer() {
     SDL_WarpMouseInWindow(front.window, wx, wy);
 }
 
-// A button went down or up and the editor has not looked at the mouse since.
+// A button went down or up and the editor's state queries have not seen it as often as the
+// headless pump waits for (machine/mouse.h): the events after it wait.
 bool button_unseen() {
-    return front.button_changed && !mach().mouse.change_seen;
+    if (front.button_changed && mouse_change_seen()) front.button_changed = false;
+    return front.button_changed;
 }
 
 // Handles the events already fetched from the host (each SDL_PollEvent would fetch again), in
@@ -353,7 +355,7 @@ void drain_events() {
 // only the queue counts (an unseen mouse change would otherwise keep it from sleeping).
 bool input_pending(const Machine& m, bool blocking) {
     if (!m.con.queue.empty()) return true;
-    return !blocking && m.mouse.installed && !m.mouse.change_seen;
+    return !blocking && m.mouse.installed && !mouse_change_seen();
 }
 
 // Sleeps in the event wait for `ticks` periods of the tick at most, or until a host event

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that zrsedit needs to build, run and test, skipping those present.
+# One line says what is installed; apt-get's own output goes to a log file named in that line,
+# whose last lines are shown only when the installation fails.
 set -euo pipefail
 packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev xfonts-shinonome libpng-dev
           googletest libgtest-dev libbenchmark-dev
@@ -15,8 +17,13 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
-echo "installing: ${missing[*]}"
+log=$(mktemp "${TMPDIR:-/tmp}/zrsedit-deps.XXXXXX.log")
+echo "installing ${missing[*]} (apt-get output in $log)"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+apt=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+if ! { "${apt[@]}" update && "${apt[@]}" install -y "${missing[@]}"; } >"$log" 2>&1; then
+  echo "installing the packages failed; the end of $log:" >&2
+  tail -n 25 "$log" >&2
+  exit 1
+fi
