@@ -274,6 +274,15 @@ constexpr std::array<RawSize, 7> RAW_SIZES = {{
 }};
 constexpr uint32_t RAW_UNIT = 512;
 
+bool open_raw(std::shared_ptr<ImageFile> file, const RawSize& raw, DiskImage& out) {
+    out.device = flat_device(std::move(file), 0, RAW_UNIT, raw.bytes / RAW_UNIT);
+    out.kind = "raw floppy";
+    out.heads = raw.heads;
+    out.track_sectors = raw.track_sectors;
+    out.cylinders = raw.cylinders;
+    return true;
+}
+
 }  // namespace
 
 bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::string& error) {
@@ -292,23 +301,23 @@ bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::stri
         error = path + ": --disk is for a D88 file holding several disks";
         return false;
     }
+    const RawSize* raw = nullptr;
+    for (const RawSize& r : RAW_SIZES)
+        if (r.bytes == size) raw = &r;
+    const bool header = head >= 32 && u32(&h[0]) == 0 && power_of_two_size(u32(&h[16])) &&
+                        u32(&h[20]) && u32(&h[24]) && u32(&h[28]);
     if (head >= 0x120 && std::memcmp(h.data(), "T98HDDIMAGE.R0", 15) == 0) {
         done = open_nhd(file, h.data(), out, error);
     } else if (d88) {
         done = open_d88(file, disk, out, error);
-    } else if (head >= 32 && u32(&h[0]) == 0 && power_of_two_size(u32(&h[16])) && u32(&h[20]) &&
-               u32(&h[24]) && u32(&h[28])) {
+    } else if (header) {
         done = open_fdi_hdi(file, h.data(), out, error);
+        // A header that does not add up on a file of a raw floppy's size is that floppy's first
+        // sector (a disk without a boot sector may start so).
+        if (!done && raw) return open_raw(file, *raw, out);
+    } else if (raw) {
+        return open_raw(file, *raw, out);
     } else {
-        for (const RawSize& r : RAW_SIZES) {
-            if (r.bytes != size) continue;
-            out.device = flat_device(file, 0, RAW_UNIT, size / RAW_UNIT);
-            out.kind = "raw floppy";
-            out.heads = r.heads;
-            out.track_sectors = r.track_sectors;
-            out.cylinders = r.cylinders;
-            return true;
-        }
         out.kind.clear();  // the caller may say it is no image at all
         error = "not a disk image of a kind known here (" + std::to_string(size) + " bytes)";
     }

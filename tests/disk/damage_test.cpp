@@ -140,6 +140,15 @@ const Case CASES[] = {
      Outcome::refused},
     {"no BPB on a 2HD disk: the usual layout", Base::fd_2hd,
      [](Bytes& b) { std::fill(b.begin() + 3, b.begin() + 0x20, 0); }, Outcome::sound},
+    {"a raw 2HD disk whose first bytes read as an FDI header", Base::fd_2hd,
+     [](Bytes& b) {
+         std::fill(b.begin(), b.begin() + 0x20, 0);
+         put32(b, 16, 1024);
+         put32(b, 20, 8);
+         put32(b, 24, 2);
+         put32(b, 28, 77);
+     },
+     Outcome::sound},
     // containers
     {"image cut short", Base::fdi, [](Bytes& b) { b.resize(b.size() - 1024); }, Outcome::refused},
     {"container header size 0", Base::fdi, [](Bytes& b) { put32(b, 8, 0); }, Outcome::refused},
