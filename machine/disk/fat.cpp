@@ -245,7 +245,7 @@ bool change_entry(Change& c, const EntryLoc& loc, const Entry& e) {
 
 bool change_fat(Change& c) {
     FatVolume& v = c.vol;
-    for (uint32_t s = 0; s < v.fat_sectors; s++) {
+    for (uint32_t s = 0; s < v.fat_used; s++) {
         const auto from = v.fat.begin() + size_t(s) * v.bps;
         if (std::equal(from, from + v.bps, c.fat_before.begin() + size_t(s) * v.bps)) continue;
         for (uint32_t k = 0; k < v.fats; k++)
@@ -360,12 +360,14 @@ std::shared_ptr<FatVolume> fat_mount(const SectorDevice& dev, std::string& error
     const uint64_t fat_need =
         v.fat16 ? (uint64_t(v.clusters) + 2) * 2 : ((uint64_t(v.clusters) + 2) * 3 + 1) / 2;
     if (fat_bytes < fat_need) return error = "FAT volume: the FAT is too small", nullptr;
-    // Both copies are read whole: they must agree, or a write would leave one of them wrong.
-    v.fat.resize(size_t(fat_bytes));
+    // Only the sectors that map clusters are held (a FAT may be larger than its volume needs);
+    // in both copies they must agree, or a write would leave one of them wrong.
+    v.fat_used = uint32_t((fat_need + v.bps - 1) / v.bps);
+    v.fat.resize(size_t(v.fat_used) * v.bps);
     std::vector<uint8_t> copy(v.fat.size());
     for (uint32_t k = 0; k < v.fats; k++) {
         uint8_t* to = k == 0 ? v.fat.data() : copy.data();
-        for (uint32_t s = 0; s < v.fat_sectors; s++)
+        for (uint32_t s = 0; s < v.fat_used; s++)
             if (!read_sector(v, v.reserved + k * v.fat_sectors + s, to + size_t(s) * v.bps))
                 return error = "FAT volume: the FAT cannot be read", nullptr;
         if (k > 0 && copy != v.fat) return error = "FAT volume: the FAT copies differ", nullptr;

@@ -47,7 +47,8 @@ struct FatVolume {
     uint32_t bps = 0, spc = 0, reserved = 0, fats = 0, root_entries = 0, fat_sectors = 0;
     uint32_t total = 0, root_start = 0, root_sectors = 0, data_start = 0, clusters = 0;
     bool fat16 = false;
-    std::vector<uint8_t> fat;  // the first copy as on the disk, both copies being equal
+    uint32_t fat_used = 0;     // the sectors of each FAT copy that map the clusters
+    std::vector<uint8_t> fat;  // those sectors of the first copy, both copies being equal
     uint32_t cwd = 0;          // first cluster of the current directory (0: the root)
     std::vector<FatOpen> files;
 };
