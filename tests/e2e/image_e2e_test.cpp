@@ -49,6 +49,17 @@ TEST_F(ImageE2E, TheFileListFromAnImageIsTheListFromAHostFolder) {
     const Shot host = shot("folder.png");
     EXPECT_EQ(shot("demo.fdi.png").pixels, host.pixels);
     EXPECT_EQ(shot("demo.hdi.png").pixels, host.pixels);
+    // Inside an image PATH is empty: the saves missing from it are not looked for on the host.
+    const std::string elsewhere = s.path("elsewhere");
+    std::filesystem::create_directory(elsewhere);
+    for (const char* name : {"SAVE2.ZRS", "SAVE7.ZRS"})
+        std::filesystem::copy_file(folder + "/SAVE1.ZRS", elsewhere + "/" + name);
+    std::ofstream(s.path("script.txt")) << shot_step("path.png") + QUIT;
+    const RunResult r =
+        run_binary(s.dir, {"--headless", "--script", s.path("script.txt"), s.path("demo.fdi")}, "",
+                   {"TZ=UTC", "PATH=" + elsewhere});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shot("path.png").pixels, host.pixels);
 }
 
 class ImageSaveE2E : public ImageE2E, public ::testing::WithParamInterface<df::Kind> {};
