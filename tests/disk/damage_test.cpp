@@ -195,11 +195,11 @@ class Damage : public ::testing::Test {
         Bytes img;
         const std::string s0 = host_file(s, "SAVE0.ZRS", Bytes(2500, 0x30)),
                           s1 = host_file(s, "SAVE1.ZRS", Bytes(100, 0x31));
-        auto fill = [&](const std::string& spec) {
-            EXPECT_TRUE(mcopy_in(spec, s0, "SAVE0.ZRS"));
-            EXPECT_TRUE(mcopy_in(spec, s1, "SAVE1.ZRS"));
-            EXPECT_TRUE(mmd(spec, "SUB"));
-            EXPECT_TRUE(mmd(spec, "SUB/INNER"));
+        auto fill = [&](const std::string& where) {
+            EXPECT_TRUE(mcopy_in(where, s0, "SAVE0.ZRS"));
+            EXPECT_TRUE(mcopy_in(where, s1, "SAVE1.ZRS"));
+            EXPECT_TRUE(mmd(where, "SUB"));
+            EXPECT_TRUE(mmd(where, "SUB/INNER"));
         };
         if (b == Base::hdi || b == Base::nhd) {
             const std::string p = s.path("hd");

@@ -86,20 +86,20 @@ inline bool make_2hd(const std::string& raw) {
     return sh("mformat -C -i " + raw + " -t 77 -h 2 -s 8 -S 3 -c 1 -r 6 -L 2 -m 0xFE ::");
 }
 
-// Copies a host file into the volume at `spec` (an image, with @@OFFSET for a hard disk),
+// Copies a host file into the volume `where` (an image file, with @@OFFSET for a hard disk),
 // keeping its time.
-inline bool mcopy_in(const std::string& spec, const std::string& host,
+inline bool mcopy_in(const std::string& where, const std::string& host,
                      const std::string& dos_path) {
-    return sh("mcopy -m -o -i " + spec + " " + host + " ::" + dos_path);
+    return sh("mcopy -m -o -i " + where + " " + host + " ::" + dos_path);
 }
 
-inline bool mmd(const std::string& spec, const std::string& dos_path) {
-    return sh("mmd -i " + spec + " ::" + dos_path);
+inline bool mmd(const std::string& where, const std::string& dos_path) {
+    return sh("mmd -i " + where + " ::" + dos_path);
 }
 
 // The bytes of a file in the volume as mtools reads them.
-inline bool mtype(const std::string& spec, const std::string& dos_path, std::string& out) {
-    return sh("mtype -i " + spec + " ::" + dos_path, &out);
+inline bool mtype(const std::string& where, const std::string& dos_path, std::string& out) {
+    return sh("mtype -i " + where + " ::" + dos_path, &out);
 }
 
 constexpr uint32_t FDI_HEADER = 4096;
@@ -266,31 +266,31 @@ inline Made make_image(const Scratch& s, Kind kind) {
     Made m;
     const std::string f0 = host_file(s, "SAVE0.ZRS", SAVE0), f1 = host_file(s, "SAVE1.ZRS", SAVE1),
                       rd = host_file(s, "README.TXT", pattern(40, 3));
-    std::string spec;
+    std::string where;
     if (kind == Kind::hdi || kind == Kind::nhd) {
         m.image = s.path(kind == Kind::hdi ? "game.hdi" : "game.nhd");
         EXPECT_TRUE(make_hd(m.image, kind == Kind::hdi ? HdKind::hdi : HdKind::nhd, m.vol_at));
         m.vol_bytes = HD_BYTES - HD_CYL_BYTES;
-        spec = m.image + "@@" + std::to_string(m.vol_at);
+        where = m.image + "@@" + std::to_string(m.vol_at);
     } else {
-        spec = s.path("flat.hdm");
-        EXPECT_TRUE(make_2hd(spec));
+        where = s.path("flat.hdm");
+        EXPECT_TRUE(make_2hd(where));
         m.vol_bytes = 1232 * 1024;
     }
-    EXPECT_TRUE(mmd(spec, "SAVEDATA"));
-    EXPECT_TRUE(mcopy_in(spec, f0, "SAVEDATA/SAVE0.ZRS"));
-    EXPECT_TRUE(mcopy_in(spec, f1, "SAVEDATA/SAVE1.ZRS"));
-    EXPECT_TRUE(mcopy_in(spec, rd, "README.TXT"));
+    EXPECT_TRUE(mmd(where, "SAVEDATA"));
+    EXPECT_TRUE(mcopy_in(where, f0, "SAVEDATA/SAVE0.ZRS"));
+    EXPECT_TRUE(mcopy_in(where, f1, "SAVEDATA/SAVE1.ZRS"));
+    EXPECT_TRUE(mcopy_in(where, rd, "README.TXT"));
     switch (kind) {
-        case Kind::raw: m.image = spec; break;
+        case Kind::raw: m.image = where; break;
         case Kind::fdi:
             m.image = s.path("game.fdi");
-            save(m.image, fdi_of(load(spec)));
+            save(m.image, fdi_of(load(where)));
             m.vol_at = FDI_HEADER;
             break;
         case Kind::d88:
             m.image = s.path("game.d88");
-            save(m.image, d88_of(load(spec)));
+            save(m.image, d88_of(load(where)));
             m.d88 = true;
             break;
         default: break;
