@@ -295,7 +295,8 @@ void two_hd_layout(FatVolume& v) {
     v.fat_sectors = 2;
 }
 
-constexpr uint64_t TWO_HD_BYTES = 1232 * 1024;
+// 77 cylinders of 2HD, and the raw files that carry 80 (160 tracks).
+constexpr uint64_t TWO_HD_BYTES = 1232 * 1024, TWO_HD_160_TRACKS_BYTES = 1280 * 1024;
 
 std::string layout_fault(const FatVolume& v, uint64_t device_bytes) {
     if (v.bps == 0) return "0 bytes per sector";
@@ -336,7 +337,9 @@ std::shared_ptr<FatVolume> fat_mount(const SectorDevice& dev, std::string& error
     if (v.total == 0) v.total = le32(&boot[0x20]);
     v.fat_sectors = le16(&boot[0x16]);
     std::string fault = layout_fault(v, device_bytes);
-    if (!fault.empty() && device_bytes == TWO_HD_BYTES && dev.sector_size <= 1024) {
+    if (!fault.empty() &&
+        (device_bytes == TWO_HD_BYTES || device_bytes == TWO_HD_160_TRACKS_BYTES) &&
+        dev.sector_size <= 1024) {
         // No BPB: a 2HD disk whose FAT starts with the 2HD media byte takes the usual layout.
         std::vector<uint8_t> fat0(1024);
         const uint32_t per = 1024 / dev.sector_size;

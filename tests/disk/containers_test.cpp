@@ -82,6 +82,23 @@ TEST(Containers, D88WithTheOld160TrackHeader) {
     EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(700, 9));
 }
 
+// A raw 2HD file of 160 tracks (1,310,720 bytes) whose boot sector has no BPB: the usual 2HD
+// layout, known from the size and the media byte that starts the FAT.
+TEST(Containers, Raw160TrackFloppyWithoutABpb) {
+    Scratch s;
+    const std::string raw = s.path("fd.hdm");
+    ASSERT_TRUE(make_2hd(raw));
+    ASSERT_TRUE(mcopy_in(raw, host_file(s, "SAVE0.ZRS", Bytes(30, 6)), "SAVE0.ZRS"));
+    Bytes b = load(raw);
+    std::fill(b.begin() + 3, b.begin() + 0x20, 0);
+    b.resize(1310720, 0xE5);
+    save(raw, b);
+    ImageMounted m;
+    std::string error;
+    ASSERT_TRUE(open_image({raw, "", false, 0, 0}, m, error)) << error;
+    EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(30, 6));
+}
+
 TEST(Containers, NhdSectorSizeAtEitherOffset) {
     Scratch s;
     uint64_t at = 0;
