@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 BENCH_BUILD ?= build-bench
 BENCH_PROGRAMS = $(basename $(notdir $(wildcard bench/*.cpp)))
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench clean web web-serve web-test
 
 deps:
 	@tools/install-deps.sh
@@ -27,6 +27,18 @@ bench: deps
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves $(BENCH_PROGRAMS) \
 		>$(BENCH_BUILD)/build.log 2>&1 || (tail -30 $(BENCH_BUILD)/build.log; false)
 	@bench/run.sh $(BENCH_BUILD)
+
+# The editor as a static web page in build-web/site/, and a local server for it.
+web:
+	@tools/install-deps.sh web
+	@JOBS=$(JOBS) tools/web-build.sh build-web
+
+web-serve: web
+	@node tools/web-serve.js build-web/site $(or $(PORT),8098)
+
+# The page in Debian's Chromium and the page's input rules in node.
+web-test: web
+	@tests/web/run.sh build-web
 
 clean:
 	rm -rf $(BUILD)
