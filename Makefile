@@ -37,8 +37,8 @@ web-serve: web
 	@node tools/web-serve.js build-web/site $(or $(PORT),8098)
 
 # The page in Debian's Chromium and the page's input rules in node.
-web-test: web
-	@tests/web/run.sh build-web
+web-test: web build
+	@tests/web/run.sh build-web $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
