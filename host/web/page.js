@@ -193,8 +193,11 @@ async function start(files) {
     zrsCanvas: canvas.getContext('2d'),
     zrsFiles: files,
     zrsBeep: beep,
+    // Frames shown, and when the first came (ms from the page's start): the tests and the
+    // benchmark wait on these.
     zrsShown() {
-      body.dataset.frames = String(++frames);
+      if (++frames === 1) body.dataset.firstFrameMs = String(Math.round(performance.now()));
+      body.dataset.frames = String(frames);
     },
     zrsEnded(code) {
       body.dataset.state = 'ended';
