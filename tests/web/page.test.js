@@ -179,10 +179,32 @@ test('a save the storage refuses leaves the old file and the editor says so', as
   await page.evaluate(async () => {
     await new Promise(r => { window.zrsHolder.onmessage = r; window.zrsHolder.postMessage(0); });
   });
-  const name = fs.readdirSync(dir).find(n => /\.old$/i.test(n)).replace(/old$/i, 'ZRS');
+  // The backup, which nobody held, was written; the save kept its old bytes.
+  const backup = fs.readdirSync(dir).find(n => /\.old$/i.test(n));
+  const name = backup.replace(/old$/i, 'ZRS');
+  assert.deepStrictEqual(await b.demoFile(page, backup), fs.readFileSync(path.join(dir, backup)));
   assert.deepStrictEqual(await b.demoFile(page, name),
                          fs.readFileSync(path.join(ref.demoFolder(), name)));
   await page.close();
+});
+
+test('leaving the page asks first while a slot is open, and only then', async () => {
+  for (const open of [false, true]) {
+    const {page, dir} = await demo();
+    await page.keyboard.press('ArrowDown');
+    if (open) {
+      await page.keyboard.press('Enter');
+      await expectPicture(page, reference(ref.demoFolder(), ['key DOWN', 'key RETURN'], true),
+                          'form');
+    } else {
+      await expectPicture(page, reference(dir, ['key DOWN']), 'list');
+    }
+    const asked = [];
+    page.on('dialog', d => { asked.push(d.type()); d.accept(); });
+    await page.close({runBeforeUnload: true});
+    await new Promise(r => setTimeout(r, 500));
+    assert.deepStrictEqual(asked, open ? ['beforeunload'] : [], open ? 'slot open' : 'list');
+  }
 });
 
 test('F5 and Backspace stay with the editor', async () => {
