@@ -43,3 +43,8 @@ web-test: web build
 
 clean:
 	rm -rf $(BUILD)
+
+# `make deb`: the Debian package of the build, written into $(BUILD) (zrsedit_VERSION_ARCH.deb).
+.PHONY: deb
+deb: build
+	@cd $(BUILD) && cpack -G DEB
