@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 BENCH_BUILD ?= build-bench
 BENCH_PROGRAMS = $(basename $(notdir $(wildcard bench/*.cpp)))
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench clean cp932-table
 
 deps:
 	@tools/install-deps.sh
@@ -27,6 +27,12 @@ bench: deps
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves $(BENCH_PROGRAMS) \
 		>$(BENCH_BUILD)/build.log 2>&1 || (tail -30 $(BENCH_BUILD)/build.log; false)
 	@bench/run.sh $(BENCH_BUILD)
+
+# The Shift-JIS table kept in machine/, written again from this host's glibc iconv.
+cp932-table: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) --target cp932_gen
+	@$(BUILD)/cp932_gen >machine/cp932_table.cpp.new && mv machine/cp932_table.cpp.new machine/cp932_table.cpp
 
 clean:
 	rm -rf $(BUILD)
