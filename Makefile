@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 BENCH_BUILD ?= build-bench
 BENCH_PROGRAMS = $(basename $(notdir $(wildcard bench/*.cpp)))
 
-.PHONY: deps build run test bench clean web web-serve web-test
+.PHONY: deps build run test bench clean cp932-table web web-serve web-test
 
 deps:
 	@tools/install-deps.sh
@@ -40,6 +40,12 @@ web-serve: web
 # The page in Debian's Chromium and the page's input rules in node.
 web-test: web build
 	@tests/web/run.sh build-web $(BUILD)
+
+# The Shift-JIS table kept in machine/, written again from this host's glibc iconv.
+cp932-table: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) --target cp932_gen
+	@$(BUILD)/cp932_gen >machine/cp932_table.cpp.new && mv machine/cp932_table.cpp.new machine/cp932_table.cpp
 
 clean:
 	rm -rf $(BUILD)

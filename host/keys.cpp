@@ -63,18 +63,6 @@ bool keys_web(std::string_view code, std::string_view key, unsigned mods, PcKey&
 }
 
 size_t keys_text(const std::string& utf8, std::string& sjis) {
-    size_t refused = 0;
-    for (size_t i = 0; i < utf8.size();) {
-        size_t len = 1;
-        while (i + len < utf8.size() && (uint8_t(utf8[i + len]) & 0xC0) == 0x80) len++;
-        std::string one;
-        // One character at a time: a character without a Shift-JIS form is left out rather
-        // than standing in as '?'.
-        if (utf8_to_sjis(utf8.substr(i, len), one) && !one.empty())
-            sjis += one;
-        else
-            refused++;
-        i += len;
-    }
-    return refused;
+    // A character without a Shift-JIS form is left out rather than standing in as '?'.
+    return utf8_to_sjis_typable(utf8, sjis);
 }

@@ -1,56 +1,103 @@
 #include "machine/sjis.h"
 
-#include <iconv.h>
+#include <algorithm>
 
-#include <cerrno>
+#include "machine/cp932_table.h"
 
 namespace {
 
-// One conversion through iconv; `bad` is written for each input byte that cannot be converted.
-bool convert(const char* to, const char* from, const std::string& in, std::string& out,
-             const std::string& bad) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) {
-        out = in;
-        return false;
+template <size_t N>
+int32_t look_up(const std::array<Cp932Pair, N>& table, uint32_t from) {
+    if (from > 0xFFFF) return -1;
+    auto it = std::lower_bound(table.begin(), table.end(), from,
+                               [](const Cp932Pair& p, uint32_t f) { return p.from < f; });
+    return it != table.end() && it->from == from ? it->to : -1;
+}
+
+void append_utf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | c >> 6);
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | c >> 12);
+        out += char(0x80 | (c >> 6 & 0x3F));
+        out += char(0x80 | (c & 0x3F));
     }
-    bool clean = true;
-    out.clear();
-    char* ip = const_cast<char*>(in.data());
-    size_t il = in.size();
-    char buf[256];
-    while (il > 0) {
-        char* op = buf;
-        size_t ol = sizeof buf;
-        size_t rc = iconv(cd, &ip, &il, &op, &ol);
-        out.append(buf, size_t(op - buf));
-        if (rc == size_t(-1) && errno != E2BIG) {
-            // Skip one undecodable unit: a byte, or a whole UTF-8 sequence.
-            size_t skip = 1;
-            if (std::string(from) == "UTF-8") {
-                unsigned char c = static_cast<unsigned char>(*ip);
-                skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-                if (skip > il) skip = il;
-            }
-            ip += skip;
-            il -= skip;
-            out += bad;
-            clean = false;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
+}
+
+// The next character of a UTF-8 text at `i`, moving `i` past it; -1 for a malformed unit
+// (overlong, a surrogate, beyond U+10FFFF, cut short), with `i` moved past its lead byte and
+// any continuation bytes that follow it.
+int32_t next_utf8(const std::string& s, size_t& i) {
+    const uint8_t lead = uint8_t(s[i++]);
+    if (lead < 0x80) return lead;
+    size_t n = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
+    if (lead >= 0xF5) n = 0;
+    uint32_t c = lead & (0x3F >> n);
+    size_t got = 0;
+    while (got < n && i < s.size() && (uint8_t(s[i]) & 0xC0) == 0x80) {
+        c = c << 6 | (uint8_t(s[i++]) & 0x3F);
+        got++;
     }
-    iconv_close(cd);
-    return clean;
+    if (n == 0 || got < n) {
+        while (i < s.size() && (uint8_t(s[i]) & 0xC0) == 0x80) i++;
+        return -1;
+    }
+    static constexpr uint32_t LEAST[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < LEAST[n] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return -1;
+    return int32_t(c);
 }
 
 }  // namespace
 
+int32_t cp932_decode(uint16_t code) {
+    return look_up(CP932_DECODE, code);
+}
+
+int32_t cp932_encode(char32_t c) {
+    return look_up(CP932_ENCODE, uint32_t(c));
+}
+
 std::string sjis_to_utf8(const std::string& sjis) {
     std::string out;
-    convert("UTF-8", "CP932", sjis, out, "\xEF\xBF\xBD");
+    for (size_t i = 0; i < sjis.size();) {
+        const uint8_t b = uint8_t(sjis[i]);
+        int32_t c = cp932_decode(b);
+        size_t len = 1;
+        if (c < 0 && i + 1 < sjis.size()) {
+            c = cp932_decode(uint16_t(b << 8 | uint8_t(sjis[i + 1])));
+            len = 2;
+        }
+        if (c < 0) {
+            c = 0xFFFD;
+            len = 1;
+        }
+        append_utf8(out, uint32_t(c));
+        i += len;
+    }
     return out;
 }
 
+size_t utf8_to_sjis_typable(const std::string& utf8, std::string& sjis) {
+    size_t refused = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const int32_t c = next_utf8(utf8, i);
+        const int32_t code = c < 0 ? -1 : cp932_encode(char32_t(c));
+        if (code < 0) {
+            refused++;
+        } else {
+            if (code > 0xFF) sjis += char(code >> 8);
+            sjis += char(code & 0xFF);
+        }
+    }
+    return refused;
+}
+
 bool utf8_to_sjis(const std::string& utf8, std::string& sjis) {
-    return convert("CP932", "UTF-8", utf8, sjis, "?");
+    sjis.clear();
+    if (utf8_to_sjis_typable(utf8, sjis) == 0) return true;
+    sjis.clear();
+    return false;
 }
