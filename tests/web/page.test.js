@@ -207,6 +207,35 @@ test('leaving the page asks first while a slot is open, and only then', async ()
   }
 });
 
+test('a character without a Shift-JIS form is refused with the buzzer', async () => {
+  const {page, dir} = await demo();
+  await page.evaluate(() => {
+    window.zrsBeeps = [];
+    const create = AudioContext.prototype.createOscillator;
+    AudioContext.prototype.createOscillator = function() {
+      const osc = create.call(this);
+      const start = osc.start;
+      osc.start = function() {
+        window.zrsBeeps.push(osc.frequency.value);
+        return start.apply(this, arguments);
+      };
+      return osc;
+    };
+  });
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await expectPicture(page, reference(dir, ['key DOWN 2', 'key RETURN'], true), 'form');
+  await page.keyboard.sendCharacter('\u{1F600}');
+  await page.waitForFunction(() => window.zrsBeeps.length > 0, {timeout: 5000});
+  assert.deepStrictEqual(await page.evaluate(() => window.zrsBeeps), [2000]);
+  // Nothing of it reached the editor: the 5 typed next is where the runner has it.
+  await page.keyboard.type('5');
+  await expectPicture(page, reference(dir, ['key DOWN 2', 'key RETURN', 'type 5'], true),
+                      'after the refused character');
+  await page.close();
+});
+
 test('F5 and Backspace stay with the editor', async () => {
   const {page} = await demo();
   await page.evaluate(() => { window.zrsStayed = true; });
