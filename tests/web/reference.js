@@ -9,11 +9,14 @@ const zlib = require('zlib');
 const {ROOT} = require('./browser.js');
 
 const BUILD = process.env.ZRS_NATIVE_BUILD || path.join(ROOT, 'build');
+const made = [];
+process.on('exit', () => made.forEach(d => fs.rmSync(d, {recursive: true, force: true})));
 
 // A fresh game folder of demo saves, each file's time set as `times` says (name -> ms), so
 // that the labels' dates agree with the page's private storage.
 function demoFolder(times = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zrs-web-ref-'));
+  made.push(dir);
   execFileSync(path.join(BUILD, 'make_demo_saves'), [dir]);
   for (const [name, ms] of Object.entries(times))
     fs.utimesSync(path.join(dir, name), ms / 1000, ms / 1000);
