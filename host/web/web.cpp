@@ -3,8 +3,10 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,9 @@ int main(int argc, char** argv) {
             status = zrs_main();
         } catch (const DosExit& e) {
             status = e.status;
+        } catch (const std::exception& e) {
+            // The page must still learn that the editor has gone.
+            std::fprintf(stderr, "zrsedit: stopped: %s\n", e.what());
         }
         present_if_changed();
         machine_halt();
