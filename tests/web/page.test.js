@@ -236,6 +236,51 @@ test('a character without a Shift-JIS form is refused with the buzzer', async ()
   await page.close();
 });
 
+test('picked files: the labels carry their times, the changed files are offered for download',
+     async () => {
+  const picked = ref.demoFolder();
+  const dir = ref.demoFolder();
+  for (const n of fs.readdirSync(picked)) {
+    const t = fs.statSync(path.join(picked, n)).mtime;
+    fs.utimesSync(path.join(dir, n), t, t);
+  }
+  const page = await browser.newPage();
+  await page.emulateTimezone('UTC');
+  await page.setViewport({width: 1400, height: 1000});
+  await page.goto(url + 'index.html');
+  const input = await page.$('#pick-files');
+  await input.uploadFile(...fs.readdirSync(picked).map(n => path.join(picked, n)));
+  await page.waitForFunction(() => document.body.dataset.state === 'running', {timeout: 20000});
+  await b.nextFrame(page, 0, 20000);
+  await expectPicture(page, reference(dir, []), 'list of the picked files');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await expectPicture(page, reference(ref.demoFolder(), ['key DOWN 2', 'key RETURN'], true),
+                      'form');
+  await page.keyboard.type('5');
+  await page.keyboard.press('Escape');
+  await page.keyboard.type('y');
+  ref.runSteps(dir, ['key DOWN 2', 'key RETURN', 'type 5', 'key ESC', 'type y']);
+  const backup = fs.readdirSync(dir).find(n => /\.old$/i.test(n));
+  const save = backup.replace(/old$/i, 'ZRS');
+  await page.waitForFunction(() => document.querySelectorAll('#downloads a').length === 2,
+                             {timeout: 10000});
+  const offered = await page.evaluate(async () => {
+    const out = {};
+    for (const a of document.querySelectorAll('#downloads a'))
+      out[a.download] = [...new Uint8Array(await (await fetch(a.href)).arrayBuffer())];
+    return out;
+  });
+  assert.deepStrictEqual(Object.keys(offered).sort(), [save, backup].sort());
+  assert.deepStrictEqual(Buffer.from(offered[save]), fs.readFileSync(path.join(dir, save)));
+  assert.deepStrictEqual(Buffer.from(offered[backup]), fs.readFileSync(path.join(dir, backup)));
+  // The picked files themselves are as they were.
+  assert.deepStrictEqual(fs.readFileSync(path.join(picked, save)),
+                         fs.readFileSync(path.join(ref.demoFolder(), save)));
+  await page.close();
+});
+
 test('F5 and Backspace stay with the editor', async () => {
   const {page} = await demo();
   await page.evaluate(() => { window.zrsStayed = true; });
