@@ -189,6 +189,7 @@ async function start(files) {
   say('starting ...');
   const loaded = await files.load();
   let frames = 0;
+  body.dataset.frames = '0';
   module = await createZrsedit({
     zrsCanvas: canvas.getContext('2d'),
     zrsFiles: files,
@@ -199,12 +200,15 @@ async function start(files) {
       if (++frames === 1) body.dataset.firstFrameMs = String(Math.round(performance.now()));
       body.dataset.frames = String(frames);
     },
+    // Started again on the same files as they are now, in a fresh instance of the module.
     zrsEnded(code) {
       body.dataset.state = 'ended';
+      slotOpen = false;
       say('The editor has ended. ');
       const again = document.createElement('button');
+      again.id = 'again';
       again.textContent = 'Start again';
-      again.onclick = () => location.reload();
+      again.onclick = () => start(files).catch(failed);
       status.append(again);
     },
     print: t => console.log(t),

@@ -146,6 +146,10 @@ test('a number typed and saved gives the runner\'s save and backup bytes', async
   await page.keyboard.press('F10');
   await page.keyboard.type('y');
   await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 10000});
+  // Started again, the list comes back.
+  await page.click('#again');
+  await page.waitForFunction(() => document.body.dataset.state === 'running', {timeout: 10000});
+  await b.nextFrame(page, 0);
   await page.close();
 });
 
