@@ -285,6 +285,36 @@ test('picked files: the labels carry their times, the changed files are offered 
   await page.close();
 });
 
+test('the waiting editor sleeps until the next tick that can change the picture', async () => {
+  const {page} = await demo();
+  await b.settle(page);
+  // Past the quick wakes that follow input (240 ticks), the list has nothing that changes by
+  // itself: the page sleeps half a second at a time, never polls in short steps.
+  await new Promise(r => setTimeout(r, 2500));
+  await page.evaluate(() => {
+    window.zrsSleeps = [];
+    const set = window.setTimeout;
+    window.zrsTimers = [];
+    window.setTimeout = function(fn, ms) {
+      window.zrsSleeps.push(ms);
+      const timer = {fired: false};
+      window.zrsTimers.push(timer);
+      return set.call(this, () => { timer.fired = true; fn(); }, ms);
+    };
+  });
+  await new Promise(r => setTimeout(r, 2000));
+  const sleeps = await page.evaluate(() => window.zrsSleeps);
+  assert.ok(sleeps.length >= 2 && sleeps.length <= 6, `${sleeps.length} sleeps in 2 s`);
+  assert.ok(sleeps.every(ms => ms >= 400), JSON.stringify(sleeps));
+  // A key wakes it: the frame comes before the sleep it cut short would have ended.
+  const pending = await page.evaluate(() => window.zrsTimers.length - 1);
+  const before = await b.frames(page);
+  await page.keyboard.press('ArrowDown');
+  await b.nextFrame(page, before);
+  assert.strictEqual(await page.evaluate(n => window.zrsTimers[n].fired, pending), false);
+  await page.close();
+});
+
 test('F5 and Backspace stay with the editor', async () => {
   const {page} = await demo();
   await page.evaluate(() => { window.zrsStayed = true; });
