@@ -12,14 +12,19 @@ BENCH_PROGRAMS = $(basename $(notdir $(wildcard bench/*.cpp)))
 deps:
 	@tools/install-deps.sh
 
+# The build prints one line; its output goes to $(BUILD)/build.log and its end is shown only
+# when it fails.
 build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@mkdir -p $(BUILD)
+	@echo "building in $(BUILD) (output in $(BUILD)/build.log)"
+	@{ cmake -S . -B $(BUILD) $(CMAKE_FLAGS) && cmake --build $(BUILD) -j $(JOBS); } \
+		>$(BUILD)/build.log 2>&1 || { tail -n 40 $(BUILD)/build.log; echo "the build failed"; false; }
 
 run: build
 	@tools/run.sh $(BUILD) "$(DIR)" $(ARGS)
 
 test: build
+	@echo "running the tests in $(BUILD)"
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps

@@ -12,14 +12,15 @@ void live_note_button(LivePump& p) {
     p.button_changed = true;
 }
 
-bool live_hold_events(const LivePump& p) {
-    return p.button_changed && !mach().mouse.change_seen;
+bool live_hold_events(LivePump& p) {
+    if (p.button_changed && mouse_change_seen()) p.button_changed = false;
+    return p.button_changed;
 }
 
 bool live_input_pending(bool blocking) {
     const Machine& m = mach();
     if (!m.con.queue.empty()) return true;
-    return !blocking && m.mouse.installed && !m.mouse.change_seen;
+    return !blocking && m.mouse.installed && !mouse_change_seen();
 }
 
 bool live_run_on(LivePump& p, bool blocking) {

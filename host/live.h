@@ -28,9 +28,10 @@ void live_note_input(LivePump& p);
 void live_note_button(LivePump& p);
 
 // The front end, before handling each further host event: a button went down or up and the
-// editor has not looked at the mouse since, so the events behind it wait (a quick click is
-// then not pressed and released before the editor looks).
-bool live_hold_events(const LivePump& p);
+// editor's state queries have not seen it as often as the headless pump waits for
+// (machine/mouse.h), so the events behind it wait (a quick click is then not pressed and
+// released before the editor looks).
+bool live_hold_events(LivePump& p);
 
 // Something handed is still to be taken. A read that blocks takes only a key byte, so there
 // only the queue counts (an unseen mouse change would otherwise keep it from sleeping).

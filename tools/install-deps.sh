@@ -2,6 +2,8 @@
 # Installs the Debian packages that zrsedit needs to build, run and test, skipping those present.
 #   tools/install-deps.sh        the native build and its tests
 #   tools/install-deps.sh web    the web page's build and its browser tests
+# One line says what is installed; apt-get's own output goes to a log file named in that line,
+# whose last lines are shown only when the installation fails.
 set -euo pipefail
 if [ "${1:-}" = web ]; then
   # node and npm come with the machine (Debian's own nodejs and npm packages conflict with
@@ -25,9 +27,13 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
-echo "installing: ${missing[*]}"
+log=$(mktemp "${TMPDIR:-/tmp}/zrsedit-deps.XXXXXX.log")
+echo "installing ${missing[*]} (apt-get output in $log)"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-  "${missing[@]}"
+apt=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+if ! { "${apt[@]}" update && "${apt[@]}" install -y "${missing[@]}"; } >"$log" 2>&1; then
+  echo "installing the packages failed; the end of $log:" >&2
+  tail -n 25 "$log" >&2
+  exit 1
+fi
