@@ -15,6 +15,7 @@ export NODE_PATH=/usr/share/nodejs
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$prefix/share/pkgconfig
 export PKG_CONFIG_PATH=
 
+echo "web: zlib and FreeType from Debian sources, the editor with emscripten (logs in $build)"
 "$root/tools/debian-source.sh" "$build/src" freetype=2.12.1+dfsg-5+deb12u4 zlib=1:1.2.13.dfsg-1
 
 cross() {  # cross NAME SOURCE [CMAKE ARGS...]: configure, build and install once
@@ -53,7 +54,8 @@ cross freetype "$build/src/freetype-2.12.1+dfsg" -DFT_REQUIRE_ZLIB=ON -DFT_DISAB
 emcmake cmake -S "$root/host/web" -B "$build/app" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DZRS_SITE="$build/site" \
   >"$build/app.log" 2>&1 || { tail -30 "$build/app.log" >&2; exit 1; }
-cmake --build "$build/app" -j "$jobs"
+cmake --build "$build/app" -j "$jobs" >"$build/app-build.log" 2>&1 ||
+  { tail -30 "$build/app-build.log" >&2; exit 1; }
 
 # The demo saves, made by the same generator as for the window (the same bytes), and the list
 # the page copies into its private storage at each load.
