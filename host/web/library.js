@@ -37,7 +37,9 @@ mergeInto(LibraryManager.library, {
 
   // The DOS flushes a written file when it closes it: the file goes back whole to its folder
   // (a writable stream committed at its close), and a refusal (a revoked permission, a full
-  // quota) fails the flush, so the close fails and the editor says so; the old file stays.
+  // quota) fails the flush, so the close fails and the editor says so; the old file stays,
+  // and the editor's copy is put back to it (Module.zrsKept: what each file last held), so
+  // that it never reads bytes that are not in the folder.
   fd_sync__deps: ['$FS', '$SYSCALLS'],
   fd_sync: function(fd) {
     var stream;
@@ -51,9 +53,18 @@ mergeInto(LibraryManager.library, {
     if (!files || FS.isDir(stream.node.mode)) return 0;
     var path = stream.path;
     var bytes = FS.readFile(path);
+    var kept = Module['zrsKept'];
     return Asyncify.handleSleep(function(wakeUp) {
-      files.write(path, bytes).then(function() { wakeUp(0); }, function(e) {
+      files.write(path, bytes).then(function() {
+        if (kept) kept.set(path, {bytes: bytes, time: Date.now()});
+        wakeUp(0);
+      }, function(e) {
         console.warn('zrsedit: ' + path + ' not written back: ' + e);
+        var old = kept && kept.get(path);
+        if (old) {
+          FS.writeFile(path, old.bytes);
+          FS.utime(path, old.time, old.time);
+        }
         wakeUp({{{ cDefine('EIO') }}});
       });
     });
@@ -71,6 +82,7 @@ mergeInto(LibraryManager.library, {
     }
     var files = Module['zrsFiles'];
     if (!files || flags !== 0) return 0;
+    if (Module['zrsKept']) Module['zrsKept'].delete(path);
     return Asyncify.handleSleep(function(wakeUp) {
       files.remove(path).then(function() { wakeUp(0); }, function() {
         wakeUp(-{{{ cDefine('EIO') }}});

@@ -216,10 +216,12 @@ async function start(files) {
   });
   const FS = module.FS;
   FS.mkdir(GAME_DIR);
+  module.zrsKept = new Map();
   for (const f of loaded) {
     const path = GAME_DIR + '/' + f.name;
     FS.writeFile(path, f.bytes);
     FS.utime(path, f.time, f.time);
+    module.zrsKept.set(path, {bytes: f.bytes, time: f.time});
   }
   // A slot is open from the read-write open of a save until the list reads the labels again
   // (read-only opens).

@@ -36,7 +36,7 @@ async function demo() {
     for await (const [name, h] of dir.entries()) out[name] = (await h.getFile()).lastModified;
     return out;
   });
-  return {page, dir: ref.demoFolder(times)};
+  return {page, dir: ref.demoFolder(times), times};
 }
 
 // The page's pixel position of screen pixel (x, y).
@@ -154,7 +154,7 @@ test('a number typed and saved gives the runner\'s save and backup bytes', async
 });
 
 test('a save the storage refuses leaves the old file and the editor says so', async () => {
-  const {page, dir} = await demo();
+  const {page, dir, times} = await demo();
   // Another holder of the saves (a worker's exclusive access handles) makes every write fail.
   await page.evaluate(async () => {
     const code = `onmessage = async () => {
@@ -177,16 +177,25 @@ test('a save the storage refuses leaves the old file and the editor says so', as
   await page.keyboard.press('Escape');
   await page.keyboard.type('y');
   // Not the list the runner shows after a save that went through: the editor's message.
-  const saved = reference(dir, steps);
+  const savedDir = ref.demoFolder(times);
+  const saved = reference(savedDir, steps);
   await new Promise(r => setTimeout(r, 1500));
   assert.ok(!ref.sameButPointer(await b.canvasPixels(page), saved[0]));
+  // The message dismissed and the slot opened again: the editor reads the old values, as the
+  // folder has them.
+  await page.keyboard.press('Enter');
+  await expectPicture(page, reference(dir, ['key DOWN 2']), 'list after the message');
+  await page.keyboard.press('Enter');
+  await expectPicture(page, reference(ref.demoFolder(), steps.slice(0, 2), true),
+                      'the slot opened again');
   await page.evaluate(async () => {
     await new Promise(r => { window.zrsHolder.onmessage = r; window.zrsHolder.postMessage(0); });
   });
   // The backup, which nobody held, was written; the save kept its old bytes.
-  const backup = fs.readdirSync(dir).find(n => /\.old$/i.test(n));
+  const backup = fs.readdirSync(savedDir).find(n => /\.old$/i.test(n));
   const name = backup.replace(/old$/i, 'ZRS');
-  assert.deepStrictEqual(await b.demoFile(page, backup), fs.readFileSync(path.join(dir, backup)));
+  assert.deepStrictEqual(await b.demoFile(page, backup),
+                         fs.readFileSync(path.join(savedDir, backup)));
   assert.deepStrictEqual(await b.demoFile(page, name),
                          fs.readFileSync(path.join(ref.demoFolder(), name)));
   await page.close();
