@@ -1,6 +1,5 @@
 // The page's side of the web front end (host/web/web.cpp), linked into the module: the wait,
-// the canvas, the buzzer, the end of the run, and each written file sent back whole to where
-// it came from when the DOS flushes it at its close.
+// the canvas, the buzzer, the end of the run, and the files sent back to where they came from.
 mergeInto(LibraryManager.library, {
   // The editor's wait: asleep (unwound into the browser's event loop) until the page hands
   // input (Module.zrsWake) or `ms` pass. 1 when the time ran out.
@@ -35,58 +34,28 @@ mergeInto(LibraryManager.library, {
     if (Module['zrsEnded']) Module['zrsEnded'](status);
   },
 
-  // The DOS flushes a written file when it closes it: the file goes back whole to its folder
-  // (a writable stream committed at its close), and a refusal (a revoked permission, a full
-  // quota) fails the flush, so the close fails and the editor says so; the old file stays,
-  // and the editor's copy is put back to it (Module.zrsKept: what each file last held), so
-  // that it never reads bytes that are not in the folder.
-  fd_sync__deps: ['$FS', '$SYSCALLS'],
-  fd_sync: function(fd) {
-    var stream;
-    try {
-      stream = SYSCALLS.getStreamFromFD(fd);
-    } catch (e) {
-      if (!(e instanceof FS.ErrnoError)) throw e;
-      return e.errno;
-    }
+  // The page's volume (volume_web.cpp), when the DOS closes a written file: the whole file
+  // back to its folder (Module.zrsFiles: a writable stream committed at its close, or the
+  // downloads); 1 when the folder took it, 0 when it refused (a revoked permission, a full
+  // quota, a file in use).
+  zrs_web_write_back: function(name, bytes, length) {
     var files = Module['zrsFiles'];
-    if (!files || FS.isDir(stream.node.mode)) return 0;
-    var path = stream.path;
-    var bytes = FS.readFile(path);
-    var kept = Module['zrsKept'];
+    name = UTF8ToString(name);
+    var copy = HEAPU8.slice(bytes, bytes + length);
     return Asyncify.handleSleep(function(wakeUp) {
-      files.write(path, bytes).then(function() {
-        if (kept) kept.set(path, {bytes: bytes, time: Date.now()});
+      files.write(name, copy).then(function() { wakeUp(1); }, function(e) {
+        console.warn('zrsedit: ' + name + ' not written back: ' + e);
         wakeUp(0);
-      }, function(e) {
-        console.warn('zrsedit: ' + path + ' not written back: ' + e);
-        var old = kept && kept.get(path);
-        if (old) {
-          FS.writeFile(path, old.bytes);
-          FS.utime(path, old.time, old.time);
-        }
-        wakeUp({{{ cDefine('EIO') }}});
       });
     });
   },
 
-  // A deleted file goes from its folder too.
-  __syscall_unlinkat__deps: ['$FS', '$SYSCALLS'],
-  __syscall_unlinkat: function(dirfd, path, flags) {
-    try {
-      path = SYSCALLS.calculateAt(dirfd, SYSCALLS.getStr(path));
-      if (flags === 0) FS.unlink(path); else FS.rmdir(path);
-    } catch (e) {
-      if (!(e instanceof FS.ErrnoError)) throw e;
-      return -e.errno;
-    }
+  // ... and when the DOS deletes a file.
+  zrs_web_remove: function(name) {
     var files = Module['zrsFiles'];
-    if (!files || flags !== 0) return 0;
-    if (Module['zrsKept']) Module['zrsKept'].delete(path);
+    name = UTF8ToString(name);
     return Asyncify.handleSleep(function(wakeUp) {
-      files.remove(path).then(function() { wakeUp(0); }, function() {
-        wakeUp(-{{{ cDefine('EIO') }}});
-      });
+      files.remove(name).then(function() { wakeUp(1); }, function() { wakeUp(0); });
     });
   },
 });

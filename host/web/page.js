@@ -14,14 +14,12 @@ const ime = document.getElementById('ime');
 const status = document.getElementById('status');
 const downloads = document.getElementById('downloads');
 let module = null;
-let slotOpen = false;
 
 function say(text) { status.textContent = text; }
-function baseName(path) { return path.slice(path.lastIndexOf('/') + 1); }
 
 // Files read from and written to a folder handle (a picked game folder, or the private
-// storage's demo/): each write is one writable stream, committed when it is closed, so a
-// failure leaves the old file.
+// storage's demo/), by name: each write is one writable stream, committed when it is
+// closed, so a failure leaves the old file.
 function folderFiles(dir) {
   return {
     async load() {
@@ -34,8 +32,8 @@ function folderFiles(dir) {
       }
       return out;
     },
-    async write(path, bytes) {
-      const handle = await dir.getFileHandle(baseName(path), {create: true});
+    async write(name, bytes) {
+      const handle = await dir.getFileHandle(name, {create: true});
       const stream = await handle.createWritable();
       try {
         await stream.write(bytes);
@@ -45,9 +43,9 @@ function folderFiles(dir) {
         throw e;
       }
     },
-    async remove(path) {
+    async remove(name) {
       try {
-        await dir.removeEntry(baseName(path));
+        await dir.removeEntry(name);
       } catch (e) {
         if (e.name !== 'NotFoundError') throw e;
       }
@@ -79,8 +77,8 @@ function pickedFiles(list) {
       }
       return out;
     },
-    async write(path, bytes) { changed.set(baseName(path), bytes.slice()); show(); },
-    async remove(path) { changed.delete(baseName(path)); show(); },
+    async write(name, bytes) { changed.set(name, bytes.slice()); show(); },
+    async remove(name) { changed.delete(name); show(); },
   };
 }
 
@@ -178,7 +176,7 @@ window.addEventListener('resize', fit);
 fit();
 
 window.addEventListener('beforeunload', e => {
-  if (body.dataset.state === 'running' && slotOpen) {
+  if (body.dataset.state === 'running' && module._zrs_web_slot_open()) {
     e.preventDefault();
     e.returnValue = '';
   }
@@ -203,7 +201,6 @@ async function start(files) {
     // Started again on the same files as they are now, in a fresh instance of the module.
     zrsEnded(code) {
       body.dataset.state = 'ended';
-      slotOpen = false;
       say('The editor has ended. ');
       const again = document.createElement('button');
       again.id = 'again';
@@ -216,21 +213,11 @@ async function start(files) {
   });
   const FS = module.FS;
   FS.mkdir(GAME_DIR);
-  module.zrsKept = new Map();
   for (const f of loaded) {
     const path = GAME_DIR + '/' + f.name;
     FS.writeFile(path, f.bytes);
     FS.utime(path, f.time, f.time);
-    module.zrsKept.set(path, {bytes: f.bytes, time: f.time});
   }
-  // A slot is open from the read-write open of a save until the list reads the labels again
-  // (read-only opens).
-  const open = FS.open;
-  FS.open = function(path, flags, mode) {
-    if (typeof path === 'string' && /SAVE\d\.ZRS$/i.test(path))
-      slotOpen = ((typeof flags === 'number' ? flags : 0) & 3) !== 0;
-    return open.apply(this, arguments);
-  };
   body.dataset.state = 'running';
   say('');
   ime.focus();

@@ -14,6 +14,7 @@
 #include "host/convert.h"
 #include "host/keys.h"
 #include "host/live.h"
+#include "host/web/volume_web.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 
@@ -25,6 +26,9 @@ int zrs_web_wait(int ms);
 void zrs_web_show(const uint8_t* rgba, int y0, int y1);
 void zrs_web_beep();
 void zrs_web_ended(int status);
+// A written file back to the game folder, and a deleted one out of it; 1 when done.
+int zrs_web_write_back(const char* name, const uint8_t* bytes, size_t length);
+int zrs_web_remove(const char* name);
 }
 
 namespace {
@@ -121,6 +125,14 @@ void sleep_for_input(uint32_t ticks) {
     handle_queued();
 }
 
+bool folder_write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    return zrs_web_write_back(name.c_str(), bytes.data(), bytes.size()) != 0;
+}
+
+bool folder_remove(const std::string& name) {
+    return zrs_web_remove(name.c_str()) != 0;
+}
+
 void web_request(void*, bool blocking) {
     handle_queued();
     if (live_run_on(page.live, blocking)) return;
@@ -173,12 +185,17 @@ EMSCRIPTEN_KEEPALIVE void zrs_web_mouse(int x, int y, int button, int down) {
     page.events.push_back(e);
 }
 
+EMSCRIPTEN_KEEPALIVE int zrs_web_slot_open() {
+    return machine_booted() && volume_web_slot_open(mach().dos.volume) ? 1 : 0;
+}
+
 }  // extern "C"
 
 // The page starts the editor in the game folder it copied into the file system (argv[1]).
 int main(int argc, char** argv) {
     MachineConfig c;
     c.current_dir = argc > 1 ? argv[1] : "/game";
+    c.volume = volume_web(c.current_dir, WebFolder{folder_write, folder_remove});
     c.realtime = true;
     std::string error;
     int status = 4;

@@ -19,4 +19,7 @@ int zrs_web_text(const char* utf8);
 // The page's pointer handlers, in screen pixels: `button` -1 for a move, 0 left, 1 right.
 void zrs_web_mouse(int x, int y, int button, int down);
 
+// The page, when the user would leave it: 1 while the editor has a slot open.
+int zrs_web_slot_open();
+
 }  // extern "C"
