@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 BENCH_BUILD ?= build-bench
 BENCH_PROGRAMS = $(basename $(notdir $(wildcard bench/*.cpp)))
 
-.PHONY: deps build run test bench clean cp932-table
+.PHONY: deps build run test bench clean cp932-table web web-serve web-test
 
 deps:
 	@tools/install-deps.sh
@@ -28,10 +28,23 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
+	@tools/install-deps.sh web
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRS_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves $(BENCH_PROGRAMS) \
 		>$(BENCH_BUILD)/build.log 2>&1 || (tail -30 $(BENCH_BUILD)/build.log; false)
 	@bench/run.sh $(BENCH_BUILD)
+
+# The editor as a static web page in build-web/site/, and a local server for it.
+web:
+	@tools/install-deps.sh web
+	@JOBS=$(JOBS) tools/web-build.sh build-web
+
+web-serve: web
+	@node tools/web-serve.js build-web/site $(or $(PORT),8098)
+
+# The page in Debian's Chromium and the page's input rules in node.
+web-test: web build
+	@tests/web/run.sh build-web $(BUILD)
 
 # The Shift-JIS table kept in machine/, written again from this host's glibc iconv.
 cp932-table: deps

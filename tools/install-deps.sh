@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that zrsedit needs to build, run and test, skipping those present.
+#   tools/install-deps.sh        the native build and its tests
+#   tools/install-deps.sh web    the web page's build and its browser tests
 # One line says what is installed; apt-get's own output goes to a log file named in that line,
 # whose last lines are shown only when the installation fails.
 set -euo pipefail
-packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev xfonts-shinonome libpng-dev
-          googletest libgtest-dev libbenchmark-dev
-          xvfb xdotool x11-apps clang libclang-rt-14-dev valgrind)
-# The disk-image tests make and check their fixtures with these (never used at run time).
-packages+=(mtools dosfstools)
-# The Debian package: CPack's tools for it (dpkg-shlibdeps, file) and its test's checkers.
-packages+=(dpkg-dev file lintian desktop-file-utils)
+if [ "${1:-}" = web ]; then
+  # node and npm come with the machine (Debian's own nodejs and npm packages conflict with
+  # them): only checked. xfonts-shinonome gives the fonts the page preloads.
+  for tool in node npm; do
+    command -v "$tool" >/dev/null ||
+      { echo "install-deps: '$tool' is missing: install Node.js 20 or later with npm" >&2; exit 1; }
+  done
+  packages=(cmake make g++ pkg-config emscripten chromium xfonts-shinonome dpkg-dev xz-utils)
+else
+  packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev xfonts-shinonome libpng-dev
+            googletest libgtest-dev libbenchmark-dev
+            xvfb xdotool x11-apps clang libclang-rt-14-dev valgrind)
+  # The disk-image tests make and check their fixtures with these (never used at run time).
+  packages+=(mtools dosfstools)
+  # The Debian package: CPack's tools for it (dpkg-shlibdeps, file) and its test's checkers.
+  packages+=(dpkg-dev file lintian desktop-file-utils)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
