@@ -103,14 +103,20 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
         for (const std::string& d : fat_find_save_dirs(*v.fat))
             hits.push_back({v.partition, v.fat, d});
     if (hits.size() > 1) {
-        for (const Found& h : hits)
-            several.push_back((volumes.size() > 1
-                                   ? "--partition " + std::to_string(h.partition) + " "
-                                   : std::string()) +
-                              req.image + "::" + h.dir);
-        return error = with_image(req.image, "save files in " + std::to_string(hits.size()) +
-                                                 " directories; name one"),
-               false;
+        // Each place is listed exactly as IMAGE::PATH, the form that opens it; the one line
+        // above names the partitions when there are several, since a path may be on more than one.
+        std::string on;
+        unsigned last = 0;
+        for (const Found& h : hits) {
+            several.push_back(req.image + "::" + h.dir);
+            if (volumes.size() > 1 && h.partition != last)
+                on += (on.empty() ? "" : ", ") + std::to_string(last = h.partition);
+        }
+        std::string line =
+            "save files in " + std::to_string(hits.size()) + " directories; name one";
+        if (on.find(',') != std::string::npos)
+            line += " (listed by partition: " + on + "; --partition N picks the partition)";
+        return error = with_image(req.image, line), false;
     }
     const Found& start = hits.empty() ? Found{volumes[0].partition, volumes[0].fat, "\\"} : hits[0];
     if (!fat_change_dir(*start.fat, start.dir, error))

@@ -162,12 +162,12 @@ TEST(Containers, TheSavesPartitionIsTheDefaultAndOthersAreNamedByNumber) {
     EXPECT_EQ(m.partition, 2u);
     EXPECT_FALSE(open_image({path, "", false, 0, 3}, m, error));
     EXPECT_NE(error.find("no partition 3"), std::string::npos) << error;
-    // Saves in both: each place listed with the partition that opens it.
+    // Saves in both: each place listed as IMAGE::PATH, the partitions named in the message.
     ASSERT_TRUE(mcopy_in(p1, host_file(s, "SAVE9.ZRS", Bytes(4, 3)), "SAVE9.ZRS"));
     std::vector<std::string> several;
     EXPECT_FALSE(image_volume_open({path, "", false, 0, 0}, m, error, several));
-    EXPECT_EQ(several, (std::vector<std::string>{"--partition 1 " + path + "::\\",
-                                                 "--partition 2 " + path + "::\\GAME"}));
+    EXPECT_EQ(several, (std::vector<std::string>{path + "::\\", path + "::\\GAME"}));
+    EXPECT_NE(error.find("listed by partition: 1, 2"), std::string::npos) << error;
 }
 
 }  // namespace
