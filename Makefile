@@ -4,10 +4,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
+WINDOWS_BUILD ?= build-windows
 BENCH_BUILD ?= build-bench
 BENCH_PROGRAMS = $(basename $(notdir $(wildcard bench/*.cpp)))
 
-.PHONY: deps build run test bench clean cp932-table
+.PHONY: deps build run test bench clean cp932-table windows
 
 deps:
 	@tools/install-deps.sh
@@ -27,6 +28,16 @@ bench: deps
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves $(BENCH_PROGRAMS) \
 		>$(BENCH_BUILD)/build.log 2>&1 || (tail -30 $(BENCH_BUILD)/build.log; false)
 	@bench/run.sh $(BENCH_BUILD)
+
+# The Windows zip, cross-built with mingw-w64: $(WINDOWS_BUILD)/zrsedit-windows-x64.zip. The
+# libraries it links are built from Debian source packages once per build tree.
+windows:
+	@tools/install-deps.sh windows
+	@tools/windows-deps.sh $(WINDOWS_BUILD)
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DZRS_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps -DZRS_BENCH=OFF \
+		-DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
 
 # The Shift-JIS table kept in machine/, written again from this host's glibc iconv.
 cp932-table: deps

@@ -18,8 +18,8 @@ bool carry(const Regs& r) {
 constexpr size_t DOS_MAX_TRANSFER = 0xFFFF;
 
 // Functions 0x3F and 0x40. Transfers beyond what CX holds are split; a short count ends it.
-long transfer(uint16_t function, int handle, uint8_t* p, size_t n) {
-    long total = 0;
+int64_t transfer(uint16_t function, int handle, uint8_t* p, size_t n) {
+    int64_t total = 0;
     do {
         size_t part = std::min(n, DOS_MAX_TRANSFER);
         Regs r;
@@ -72,11 +72,11 @@ int dos_delete(const char* name) {
     return carry(r) ? -1 : 0;
 }
 
-long dos_read(int handle, void* buffer, size_t n) {
+int64_t dos_read(int handle, void* buffer, size_t n) {
     return transfer(0x3F00, handle, static_cast<uint8_t*>(buffer), n);
 }
 
-long dos_write(int handle, const void* buffer, size_t n) {
+int64_t dos_write(int handle, const void* buffer, size_t n) {
     // The buffer is only read by the write.
     return transfer(0x4000, handle, const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer)), n);
 }
