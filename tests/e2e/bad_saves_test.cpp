@@ -125,6 +125,7 @@ struct Shape {
     Label label;
     Open open;
     const char* file = "game/SAVE2.ZRS";  // where the slot's file lies, within the work area
+    bool posix_only = false;              // named pipes, permission bits that deny reading
 };
 
 // Public, as the cases' set-up functions work on the fixture.
@@ -172,7 +173,8 @@ class BadSavesE2E : public EditorE2E {
         stamp(p);
     }
     void clear_game() const {
-        for (auto& e : std::filesystem::directory_iterator(dir)) chmod(e.path().c_str(), 0755);
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            chmod(path_text(e.path()).c_str(), 0755);
         std::filesystem::remove_all(dir);
         std::filesystem::remove_all(elsewhere);
         std::filesystem::create_directory(dir);
@@ -191,18 +193,25 @@ class BadSavesE2E : public EditorE2E {
         return out;
     }
 
-    // The editor with PATH set for it (and any shell prefix such as a limit); its exit status.
+    // The editor with PATH set for it (and any shell prefix such as a limit, on POSIX hosts);
+    // its exit status.
     int run_with(const std::string& script, const std::string& prefix = "") {
         const std::string script_file = work + "/script.txt";
         std::ofstream(script_file) << script;
+        const std::string out = work + "/out.txt", err = work + "/err.txt";
+        if (prefix.empty()) {
+            std::vector<std::string> env;
+            if (!path_env.empty()) env.push_back("PATH=" + path_env);
+            return process_run({ZRS_BINARY, "--headless", "--script", script_file, dir}, "", out,
+                               err, env);
+        }
         const std::string env_file = work + "/path.txt";
         std::ofstream(env_file) << path_env;
         std::string cmd = prefix + " ";
         if (!path_env.empty()) cmd += "PATH=\"$(cat " + env_file + ")\" ";
         cmd += std::string(ZRS_BINARY) + " --headless --script " + script_file + " " + dir + " >" +
-               work + "/out.txt 2>" + work + "/err.txt";
-        const int rc = std::system(("/bin/sh -c '" + cmd + "'").c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+               out + " 2>" + err;
+        return shell_run(cmd);
     }
     // A script step that takes a screenshot into the work area.
     std::string shot_step(const std::string& name) const {
@@ -275,11 +284,12 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
          [](BadSavesE2E& t) { std::filesystem::create_directory(t.path("SAVE2.ZRS")); },
          Label::not_found, Open::not_found},
         // Found, as DOS finds no directory there, but no file to open.
-        {"a named pipe",
-         [](BadSavesE2E& t) { ASSERT_EQ(mkfifo(t.path("SAVE2.ZRS").c_str(), 0644), 0); },
-         Label::stopped, Open::not_found},
-        {"no read permission", with_mode(0200), Label::stopped, Open::not_found},
-        {"no permission at all", with_mode(0000), Label::stopped, Open::not_found},
+        {"a named pipe", [](BadSavesE2E& t) { ASSERT_TRUE(make_fifo(t.path("SAVE2.ZRS"))); },
+         Label::stopped, Open::not_found, "game/SAVE2.ZRS", true},
+        {"no read permission", with_mode(0200), Label::stopped, Open::not_found, "game/SAVE2.ZRS",
+         true},
+        {"no permission at all", with_mode(0000), Label::stopped, Open::not_found, "game/SAVE2.ZRS",
+         true},
         {"no write permission", with_mode(0444), Label::good, Open::not_found},
         // The backup cannot be opened: nothing is written, not even the save file.
         {"a read-only backup",
@@ -320,6 +330,7 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
     int tried = 0;
     for (const Shape& c : shapes) {
         SCOPED_TRACE(c.what);
+        if (c.posix_only && !posix_host()) continue;  // nothing of the kind on this host
         for (bool answer_yes : {false, true}) {
             const bool editor_opens = c.open == Open::edits || c.open == Open::save_not_found ||
                                       c.open == Open::backup_refused;
@@ -397,6 +408,7 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
 // the message is shown (the Return after the answer dismisses it, else the run would end in
 // the editor with status 3), the save file stays as it was and the backup as before.
 TEST_F(BadSavesE2E, AFileSizeLimitFailsTheSaveAndKeepsEveryFile) {
+    if (!posix_host()) GTEST_SKIP() << "no file-size limit for a process on this host";
     struct Case {
         const char* what;
         bool backup_before;

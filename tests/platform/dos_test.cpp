@@ -2,7 +2,6 @@
 #include "platform/dos.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "tests/support/portable.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -52,9 +52,9 @@ TEST_F(DosTest, CreateWriteReadBack) {
     EXPECT_EQ(dos_file_time(h, &date, &time), 0);
     // DOS packs the file's local modification time.
     struct stat st {};
-    ASSERT_EQ(::stat((dir / "SAVE1.ZRS").c_str(), &st), 0);
-    std::tm tm{};
-    localtime_r(&st.st_mtime, &tm);
+    ASSERT_EQ(::stat(path_text(dir / "SAVE1.ZRS").c_str(), &st), 0);
+    const time_t modified = st.st_mtime;
+    const std::tm tm = *std::localtime(&modified);
     EXPECT_EQ(date >> 9, tm.tm_year + 1900 - 1980);
     EXPECT_EQ((date >> 5) & 15, tm.tm_mon + 1);
     EXPECT_EQ(date & 31, tm.tm_mday);

@@ -1,0 +1,33 @@
+// What tests need of the host beyond the C++ library, the same on POSIX and Windows: one file
+// per host (portable_posix.cpp, portable_windows.cpp), linked into every test program.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Fixtures' SetUp: a fresh empty directory under the host's temporary folder, named from
+// `prefix`; "" when none could be made.
+std::string scratch_dir_make(const std::string& prefix);
+
+// A path as the narrow UTF-8 text the editor's own calls take (path::c_str() is wide on
+// Windows).
+std::string path_text(const std::filesystem::path& p);
+
+// The end-to-end helpers: runs `argv` (argv[0] the program's path), standard input from the
+// file `in`, output and errors into the files `out` and `err` (an empty name: the null
+// device). `env` entries "NAME=value" set
+// a variable for the run, a bare "NAME" removes it. The exit status, or -1 when the program
+// could not start or did not exit normally.
+int process_run(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
+                const std::string& err, const std::vector<std::string>& env = {});
+
+// A command line through /bin/sh, for the few tests that need a shell's own features (a
+// ulimit): its exit status; -1 where there is no POSIX shell.
+int shell_run(const std::string& command);
+
+// A named pipe at `path`; false where the host has none.
+bool make_fifo(const std::string& path);
+
+// Tests of what only a POSIX host has (named pipes, file-size limits, permission bits that
+// deny reading): true there; elsewhere the test skips itself with the reason.
+bool posix_host();
