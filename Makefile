@@ -47,3 +47,8 @@ cp932-table: deps
 
 clean:
 	rm -rf $(BUILD)
+
+# `make deb`: the Debian package of the build, written into $(BUILD) (zrsedit_VERSION_ARCH.deb).
+.PHONY: deb
+deb: build
+	@cd $(BUILD) && cpack -G DEB

@@ -290,6 +290,12 @@ int16_t weapons_edit(Window* w, SaveImage* image, int16_t count) {
             form[last].down = int16_t(first);
             form[first].up = int16_t(last);
         }
+        // An empty row among the filled ones is walked but never stored: it takes no number,
+        // so the screen never shows one that would be dropped.
+        for (int r = 0; r < count; r++) {
+            if (slot_filled(image, r + 1)) continue;
+            for (int b = 0; b < 27; b += 9) form[b + r].flags |= EDIT_LOCKED;
+        }
     }
     weapon_texts_load(count);
     int16_t result = 0;

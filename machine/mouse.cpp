@@ -53,6 +53,19 @@ void for_each_saved_byte(const MouseDriver& d, Fn fn) {
     }
 }
 
+// Someone else drew under the shown pointer (plane p, byte o): counted, the first one kept.
+void note_foreign(MouseDriver& d, int p, size_t o) {
+    MouseForeignDraw& f = d.foreign;
+    if (f.count++ != 0) return;
+    f.pointer_x = d.saved_x;
+    f.pointer_y = d.saved_y;
+    f.pixel_x = int16_t(o % 80 * 8);
+    f.pixel_y = int16_t(o / 80);
+    f.plane = uint8_t(p);
+    f.drawn_call = d.drawn_call;
+    f.found_call = d.calls;
+}
+
 // Services by number, the same in both numberings unless noted.
 enum MouseFunction : uint16_t {
     MOUSE_RESET = 0,
@@ -152,6 +165,10 @@ void mouse_pointer_draw() {
             }
         }
     }
+    for_each_saved_byte(d, [&](int p, int r, int j, size_t o) {
+        d.drawn[save_index(p, r, j)] = m.planes[size_t(p)][o];
+    });
+    d.drawn_call = d.calls;
     d.shown = true;
 }
 
@@ -159,8 +176,14 @@ void mouse_pointer_erase() {
     Machine& m = mach();
     MouseDriver& d = m.mouse;
     if (!d.shown) return;
+    bool foreign = false;
     for_each_saved_byte(d, [&](int p, int r, int j, size_t o) {
-        m.planes[size_t(p)][o] = d.saved[save_index(p, r, j)];
+        uint8_t& b = m.planes[size_t(p)][o];
+        if (!foreign && b != d.drawn[save_index(p, r, j)]) {
+            foreign = true;
+            note_foreign(d, p, o);
+        }
+        b = d.saved[save_index(p, r, j)];
     });
     d.shown = false;
 }

@@ -17,6 +17,18 @@ struct MouseButtonLog {
     int16_t x = 0, y = 0;  // position of the last one
 };
 
+// Drawing by anyone but the driver under its shown pointer, found when the pointer comes off:
+// the pixels it then puts back are stale. Tests read this; the editor never does.
+struct MouseForeignDraw {
+    uint32_t count = 0;  // erases that found the planes under the pointer changed
+    // The first one: the pointer's tip, the first changed byte (left pixel, line, plane), the
+    // driver's service count when the pointer was drawn and when the change was found.
+    int16_t pointer_x = 0, pointer_y = 0;
+    int16_t pixel_x = 0, pixel_y = 0;
+    uint8_t plane = 0;
+    uint32_t drawn_call = 0, found_call = 0;
+};
+
 struct MouseDriver {
     bool installed = true;
     int numbering = MOUSE_NUMBERING_WORDS;
@@ -29,6 +41,10 @@ struct MouseDriver {
     // Rows below line 399 and bytes right of column 79 are not drawn and not saved.
     int16_t saved_x = 0, saved_y = 0;
     std::array<uint8_t, 4 * MOUSE_PTR_H * 3> saved{};
+    // The same bytes as the driver left them with the arrow drawn, to tell another's drawing.
+    std::array<uint8_t, 4 * MOUSE_PTR_H * 3> drawn{};
+    uint32_t drawn_call = 0;
+    MouseForeignDraw foreign;
     // Set by the host when it changes position or buttons, cleared by a state query (function
     // 3): the headless runner hands the next mouse step only once a query has seen the last one.
     bool change_seen = true;
@@ -47,6 +63,7 @@ void mouse_host_move(int x, int y);
 // ... and buttons pressed or released.
 void mouse_host_button(int button, bool down);  // 0 left, 1 right
 
-// Draws or removes the pointer (used by the driver, by the host when the pointer moves).
+// Draws or removes the pointer (used by the driver, by the host when the pointer moves). The
+// erase counts in `foreign` any change someone else made under the pointer since it was drawn.
 void mouse_pointer_draw();
 void mouse_pointer_erase();

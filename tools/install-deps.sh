@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev xfonts-shinonome libpng-dev
           googletest libgtest-dev libbenchmark-dev
           xvfb xdotool x11-apps clang libclang-rt-14-dev valgrind)
+# The Debian package: CPack's tools for it (dpkg-shlibdeps, file) and its test's checkers.
+packages+=(dpkg-dev file lintian desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -3,6 +3,8 @@
 #include "app/screens.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "app/dialogs.h"
@@ -309,6 +311,63 @@ TEST_F(ScreensTest, FormWalksTheFiveFilledRows) {
     EXPECT_EQ(f[17].right, 26);
 }
 
+TEST_F(ScreensTest, AnEmptyRowWithinTheCountTakesNoNumber) {
+    // Slot 2 empty within a count of four: the form walks its row, but each typed character and
+    // HOME/CLR is refused with the bell, the row stays blank, and the walk goes on as before.
+    struct Case {
+        const char* what;
+        std::vector<PcKey> to_row;  // from slot 1's power field to a field of slot 2
+        const char* typed;
+        PcKey leave;       // on to slot 3's field in the same column
+        const char* then;  // typed there
+        int column;        // 0 power, 1 ammunition, 2 consumption
+    };
+    const Case cases[] = {
+        {"power, left with Return", {PCKEY_DOWN}, "77", PCKEY_RETURN, "", 0},
+        {"ammunition, then a number in the next row",
+         {PCKEY_RIGHT, PCKEY_RIGHT, PCKEY_RIGHT, PCKEY_DOWN},
+         "-1.",
+         PCKEY_DOWN,
+         "5",
+         1},
+    };
+    const SaveImage im = carrying({1, 3, 4, 5});
+    // Text cells 33..48 (the number columns) of a row of the weapons window.
+    auto numbers = [](int row) {
+        return screen_rect(120 + 8 * 34, 48 + 22 + 18 * row, 8 * 16, 18);
+    };
+    static const int offset[3] = {28, 30, 32};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes row_before, row_after, empty_row;
+        uint32_t bells_after = 0;
+        const uint32_t bells = mach().con.bells;
+        edit_file(
+            im,
+            [&](Pump& p) {
+                for (PcKey k : c.to_row) p.key(k);
+                p.then([&] { row_before = numbers(3); }).key(PCKEY_HOME).type(c.typed);
+                p.key(c.leave).then([&] {
+                    row_after = numbers(3);
+                    empty_row = numbers(11);
+                    bells_after = mach().con.bells - bells;
+                });
+                p.type(c.then);
+            },
+            "y");
+        EXPECT_EQ(bells_after, std::strlen(c.typed) + 1);
+        ASSERT_FALSE(empty_row.empty());
+        EXPECT_EQ(row_before, empty_row);
+        EXPECT_EQ(row_after, empty_row);
+        // The file as it was read, but for a number typed in slot 3.
+        SaveImage want = im;
+        if (*c.then)
+            word_put(reinterpret_cast<uint8_t*>(weapon_slot(&want, 3)) + offset[c.column],
+                     int16_t(std::atoi(c.then)));
+        EXPECT_EQ(read_file("SAVE0.ZRS"), image_bytes(want));
+    }
+}
+
 TEST_F(ScreensTest, LinksStartAfreshEachPass) {
     // Nine rows after five: the links of the earlier pass are gone.
     one_pass(carrying({1, 2, 3, 4, 5}), [](Pump& p) { p.key(PCKEY_ESC); });
@@ -327,6 +386,49 @@ TEST_F(ScreensTest, LinksStartAfreshEachPass) {
             EXPECT_EQ(x.row, r + 2);
             EXPECT_EQ(x.width, 3);
         }
+}
+
+// f3 opens the catalogue and the keypad over the weapons window. Dragging either window beneath
+// and letting go over the keypad brings the keypad back on top with what it showed when it
+// opened: nothing of the dragged window is left where the pointer stood.
+TEST_F(ScreensTest, KeypadComesBackWholeAfterADragEndingOverIt) {
+    struct Case {
+        const char* what;
+        int from_x, from_y;  // a place on the window that the keypad leaves free
+        int16_t want_x, want_y;
+    };
+    // The keypad's body spans (8, 240) to (128, 332); both drags end at (60, 290) inside it.
+    const Case cases[] = {{"the weapons window", 125, 230, 48, 108},
+                          {"the catalogue", 140, 300, 56, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        start();
+        Bytes opened, after;
+        int16_t moved_x = -1, moved_y = -1;
+        auto keypad_body = [] {
+            const Window* k = win_top();
+            return screen_rect(k->x, k->y, k->width - k->shadow, k->height - k->shadow);
+        };
+        edit_file(carrying({1}), [&](Pump& p) {
+            p.key(PCKEY_F3).move(600, 20).then([&] { opened = keypad_body(); });
+            p.drag(c.from_x, c.from_y, 60, 290).move(600, 20);
+            p.then([&] {
+                const Window* w = win_top();
+                ASSERT_EQ(w->rows, 4) << "the keypad is on top again";
+                w = w->next;  // the dragged window, raised by its move
+                moved_x = w->x;
+                moved_y = w->y;
+                after = keypad_body();
+            });
+            p.key(PCKEY_ESC);
+        });
+        EXPECT_EQ(moved_x, c.want_x);
+        EXPECT_EQ(moved_y, c.want_y);
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(after, opened);
+        EXPECT_EQ(mach().mouse.foreign.count, 0u);
+    }
 }
 
 TEST_F(ScreensTest, ListDragsAndQuitsFromTheDesktop) {

@@ -94,6 +94,15 @@ TEST_F(FormTest, NumericFieldStoresTheTypedNumberOnAcceptingKeys) {
         {"refused keys beep", "100", 0, 0, {"a", "\x11", "\x7f", "\r"}, "100", KEY_RETURN, 3},
         {"no room beeps", "100", 0, 0, {"1234", "\r"}, "123", KEY_RETURN, 1},
         {"EDIT_CLEAR blanks first", "100", 0, EDIT_CLEAR, {"\r"}, "   ", KEY_RETURN, 0},
+        {"a half rounds away from zero", "100", 0, 0, {"2.5", "\r"}, "  3", KEY_RETURN, 0},
+        {"EDIT_LOCKED refuses typing and clearing",
+         "100",
+         0,
+         EDIT_LOCKED,
+         {"5", "\x1c", "\x08", "\x0c", "\r"},
+         "100",
+         KEY_RETURN,
+         3},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,18 +138,18 @@ TEST_F(FormTest, TypingShowsOverTheOldValueAndTheStoredValueComesBack) {
     EXPECT_EQ(after, cell_bytes(w, COL, ROW, 3));
 }
 
-TEST_F(FormTest, NumberFormattingRightAlignsRoundsAndCuts) {
-    struct Case {
-        const char* scratch;
-        int16_t width;
-        uint16_t decimals;
-        const char* text;
-    } cases[] = {
-        {"1.5  ", 5, 0, "    2"}, {"12.5  ", 6, 2, " 12.50"}, {"-3   ", 5, 1, " -3.0"},
-        {"abc", 3, 0, "  0"},     {" 42", 3, 0, " 42"},       {"99999", 5, 2, "99999"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.scratch);
+// A scratch line as typed (the rest of it blank) and the field text number_reformat makes of
+// it; nothing is written past the field.
+struct ReformatCase {
+    const char* scratch;
+    int16_t width;
+    uint16_t decimals;
+    const char* text;
+};
+
+void expect_reformats(std::initializer_list<ReformatCase> cases) {
+    for (const ReformatCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scratch << " at " << c.decimals);
         std::array<char, 40> scratch;
         scratch.fill(' ');
         std::memcpy(scratch.data(), c.scratch, std::strlen(c.scratch));
@@ -152,24 +161,85 @@ TEST_F(FormTest, NumberFormattingRightAlignsRoundsAndCuts) {
     }
 }
 
-TEST_F(FormTest, FieldsWiderThanTheBuffersAreBoundedToThirtyNineCells) {
-    // Beyond 39 cells only the first 39 are edited and written; nothing is overrun.
-    std::array<char, 64> text;
-    text.fill('#');
-    std::memset(text.data(), '0', 45);
-    ScriptedInput in;
-    in.type("7").type("\r");
-    field_edit_number(w, text.data(), 0, 0, 45, 20, 0);
-    EXPECT_EQ(std::string(text.data(), 39), std::string(38, ' ') + "7");
-    EXPECT_EQ(std::string(text.data() + 39, 6), "000000");
+TEST_F(FormTest, NumberFormattingRightAlignsRoundsAndCuts) {
+    expect_reformats({
+        {"1.5  ", 5, 0, "    2"},
+        {"12.5  ", 6, 2, " 12.50"},
+        {"-3   ", 5, 1, " -3.0"},
+        {"abc", 3, 0, "  0"},
+        {" 42", 3, 0, " 42"},
+        {"99999", 5, 2, "99999"},
+    });
+}
+
+TEST_F(FormTest, HalvesRoundAwayFromZeroOnTheTypedDigits) {
+    // Each scratch at most width characters long, as the editor types it.
+    expect_reformats({
+        {"2.5", 3, 0, "  3"},
+        {"0.5", 3, 0, "  1"},
+        {"1.5", 3, 0, "  2"},
+        {"-2.5", 4, 0, "  -3"},
+        {"-0.5", 4, 0, "  -1"},
+        {"0.125", 5, 2, " 0.13"},
+        {"-0.125", 6, 2, " -0.13"},
+        {"0.25", 4, 1, " 0.3"},
+        {"2.49", 3, 0, "  2"},
+        // Decimal text no double holds exactly: rounded as typed, not as its binary neighbour.
+        {"1.005", 5, 2, " 1.01"},
+        {"2.675", 5, 2, " 2.68"},
+        {"1.0049", 6, 2, "  1.00"},
+        // The carry runs through the nines; digits beyond a double's precision stay as typed.
+        {"9.995", 6, 2, " 10.00"},
+        {"99.95", 5, 1, "100.0"},
+        {"-.5", 3, 0, " -1"},
+        {"123456789012345678901.5", 23, 0, "  123456789012345678902"},
+    });
+}
+
+TEST_F(FormTest, FieldsWiderThanTheScratchLineAreClearedShownAndEndedInFull) {
+    // 45 cells: typing stops at the 39-cell scratch line, but the number is laid out, the
+    // field cleared and redrawn, and the terminator stored over all 45.
+    const std::string digits(39, '1');
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string stored;
+        uint32_t bells;
+    } cases[] = {
+        {"a number over the whole field", "7\r", std::string(44, ' ') + "7", 0},
+        {"CLR blanks the whole field", "\x0c\r", std::string(45, ' '), 0},
+        {"typing ends at the scratch line", digits + "1\r", std::string(6, ' ') + digits, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        Window* wide = win_open(0, 80, 60, 2, 8, 16, 16, 0);
+        ASSERT_NE(wide, nullptr);
+        txt_set_colors(wide, 7, 0);
+        std::array<char, 64> text;
+        text.fill('#');
+        std::memset(text.data(), '0', 45);
+        txt_put_n(wide, 0, 0, text.data(), 45);
+        ScriptedInput in;
+        in.type(c.input);
+        field_edit_number(wide, text.data(), 0, 0, 45, 0, EDIT_TERMINATE);
+        EXPECT_EQ(std::string(text.data(), 45), c.stored);
+        EXPECT_EQ(text[45], 0);
+        EXPECT_EQ(text[46], '#');
+        EXPECT_EQ(bells(), c.bells);
+        const std::vector<uint8_t> shown = cell_bytes(wide, 0, 0, 45);
+        txt_put_n(wide, 0, 0, c.stored.data(), 45);
+        EXPECT_EQ(shown, cell_bytes(wide, 0, 0, 45));
+    }
 
     // A 39-digit number with decimals asked for fills the field exactly and stops there.
     std::array<char, 64> scratch;
     scratch.fill('9');
+    std::array<char, 64> text;
     text.fill('#');
     number_reformat(scratch.data(), text.data(), 39, 30);
+    EXPECT_EQ(std::string(text.data(), 39), std::string(39, '9'));
     EXPECT_EQ(text[39], '#');
-    EXPECT_EQ(std::string(text.data(), 39).find_first_not_of("0123456789"), std::string::npos);
 }
 
 TEST_F(FormTest, BeepRingsTheBell) {

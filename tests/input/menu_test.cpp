@@ -169,4 +169,33 @@ TEST_F(MenuTest, AllocationFailureReturnsAtOnceDrawingNothing) {
     EXPECT_NE(mach().mouse.x, home_x(3));
 }
 
+// A drag ends with the pointer shown; the menu that runs next raises its window. The pointer
+// must be off before that raise draws, and a menu that cannot start leaves it off as well.
+TEST_F(MenuTest, PointerLeftShownComesOffBeforeTheRaise) {
+    fill_pattern();
+    win_pop();
+    Window* menu = win_open(160, 96, 22, 5, 8, 16, 24, 0);
+    Window* cover = win_open(200, 120, 10, 3, 8, 16, 16, 0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(cover, nullptr);
+    mouse_host_move(210, 124);  // over both windows
+    mouse_show();
+    {
+        ScriptPump pump;
+        pump.key(KEY_ESC);
+        EXPECT_EQ(menu_select(menu, ITEMS, 2, 5, -1, 7, 7), -2);
+    }
+    EXPECT_EQ(win_top(), menu);
+    EXPECT_EQ(mach().mouse.foreign.count, 0u) << "the raise drew under the pointer";
+
+    mouse_show();
+    mach().heap.fail_after = 0;
+    EXPECT_EQ(menu_select(menu, ITEMS, 2, 5, -1, 7, 7), -1);
+    mach().heap.fail_after = -1;
+    EXPECT_EQ(mouse_visible(), 0);
+    EXPECT_FALSE(mach().mouse.shown);
+    win_close(cover);
+    win_close(menu);
+}
+
 }  // namespace

@@ -148,6 +148,13 @@ TEST_F(TextFieldTest, EditsKeepDoubleByteCharactersWhole) {
          EV_FKEY + 4,
          0},
         {"EDIT_CLEAR blanks first", "abcdef", EDIT_CLEAR, {"\r"}, "      ", KEY_RETURN, 0},
+        {"EDIT_LOCKED refuses every change",
+         KAN "abcd",
+         EDIT_LOCKED | EDIT_DBCS,
+         {"x", "\x1c", "\x08", "\x7f", "\x0c", JI, "\r"},
+         KAN "abcd",
+         KEY_RETURN,
+         5},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -198,6 +198,55 @@ TEST_F(MouseTest, SaveUnderRestoresThePlanesByteForByte) {
     }
 }
 
+TEST_F(MouseTest, EraseTellsDrawingUnderTheShownPointerByAnyoneElse) {
+    // The driver's own moves, clipped places and a reset leave nothing to report.
+    scribble();
+    mouse_host_move(3, 0);
+    call(1);
+    mouse_host_move(635, 392);
+    call(4, 0, 639, 399);
+    call(0x10, 0, 100, 200);
+    call(2);
+    call(1);
+    call(0);
+    EXPECT_EQ(mach().mouse.foreign.count, 0u);
+
+    // A dot changed in the byte of the arrow's tip, then one in a byte the arrow leaves alone on
+    // that row but the save-under spans: each hide finds its change, the first is described.
+    struct Case {
+        int x, y, plane, pixel_x, pixel_y;
+    };
+    const Case cases[] = {{203, 100, 2, 200, 100}, {203, 100, 0, 216, 115}};
+    uint32_t want = 0;
+    for (const Case& c : cases) {
+        mouse_host_move(c.x, c.y);
+        call(1);
+        const uint32_t shown_at = mach().mouse.calls;
+        mach().planes[size_t(c.plane)][size_t(c.pixel_y * 80 + c.pixel_x / 8)] ^= 0x01;
+        EXPECT_EQ(mach().mouse.foreign.count, want) << "found only when the pointer comes off";
+        call(2);
+        EXPECT_EQ(mach().mouse.foreign.count, ++want);
+        if (want == 1) {
+            const MouseForeignDraw& f = mach().mouse.foreign;
+            EXPECT_EQ(f.pointer_x, c.x);
+            EXPECT_EQ(f.pointer_y, c.y);
+            EXPECT_EQ(f.pixel_x, c.pixel_x);
+            EXPECT_EQ(f.pixel_y, c.pixel_y);
+            EXPECT_EQ(f.plane, c.plane);
+            EXPECT_EQ(f.drawn_call, shown_at);
+            EXPECT_EQ(f.found_call, shown_at + 1);
+        }
+    }
+    // A host move takes the pointer off as well; a byte outside the pointer is no one's concern.
+    call(1);
+    mach().planes[3][0] ^= 0xFF;
+    mouse_host_move(300, 300);
+    EXPECT_EQ(mach().mouse.foreign.count, want);
+    mach().planes[1][size_t(300 * 80 + 300 / 8)] ^= 0x80;
+    mouse_host_move(310, 300);
+    EXPECT_EQ(mach().mouse.foreign.count, want + 1);
+}
+
 TEST_F(MouseTest, StateQueryAsksForInputFirstAndMarksTheChangeSeen) {
     struct Ctx {
         int calls = 0;

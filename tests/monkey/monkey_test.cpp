@@ -202,6 +202,19 @@ struct Monkey {
         return stack;
     }
 
+    // Nothing but the driver may draw under the shown pointer: its hide would put back stale
+    // pixels.
+    void pointer_check() {
+        const MouseForeignDraw& f = mach().mouse.foreign;
+        if (f.count == 0) return;
+        fail("drawing under the shown pointer (" + std::to_string(f.count) +
+             " times); first found at driver service " + std::to_string(f.found_call) +
+             ", pointer at (" + std::to_string(f.pointer_x) + "," + std::to_string(f.pointer_y) +
+             ") drawn at service " + std::to_string(f.drawn_call) + ", changed byte at (" +
+             std::to_string(f.pixel_x) + "," + std::to_string(f.pixel_y) + ") plane " +
+             std::to_string(f.plane));
+    }
+
     // With the file list alone open: everything around it as first drawn, nothing held.
     void list_alone_check(const Window* list) {
         list_checks++;
@@ -499,6 +512,19 @@ struct Monkey {
         } else if (r < 86) {
             auto [x1, y1] = point();
             auto [x2, y2] = point();
+            const Window* top = win_top();
+            if (top && top->next && pick(3) == 0) {
+                // From a window beneath the top one (where it shows) onto the top one: the
+                // drag raises it, and the top window's menu raises itself again at once.
+                int depth = 1;
+                for (const Window* w = top->next->next; w; w = w->next) depth++;
+                const Window* under = top->next;
+                for (int k = pick(depth); k > 0; k--) under = under->next;
+                x1 = between(under->x, under->x + under->width - 1);
+                y1 = between(under->y, under->y + under->height - 1);
+                x2 = between(top->x, top->x + top->width - 1);
+                y2 = between(top->y, top->y + top->height - 1);
+            }
             release_held();
             add_move(x1, y1);
             add_button(0, true);
@@ -544,6 +570,7 @@ struct Monkey {
 
     void on_request(bool blocking) {
         Machine& m = mach();
+        pointer_check();
         if (blocking) {
             // Whole characters are typed, so this is a read the editor makes of its own accord:
             // any byte will do.
@@ -673,6 +700,7 @@ struct Monkey {
             // The user quit: every window gone, every file closed, nothing held, the files as
             // they must be.
             note("the editor ended; a fresh run");
+            pointer_check();
             if (win_top()) fail("a window is still on the stack after the editor ended");
             if (!mach().dos.files.empty()) fail("a file is still open after the editor ended");
             end_check();

@@ -1,6 +1,7 @@
 // Random stacks of overlapping windows: opens, closes, raises and moves in random order, with
 // storage in EMS and conventional memory and some operations starved of memory. After every
-// step the screen and every window's storage must equal a repaint from scratch.
+// step the screen and every window's storage must equal a repaint from scratch, and no drawing
+// may have gone under the pointer while the drag showed it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +117,11 @@ TEST_P(StackProperty, EveryStepEqualsARepaintFromScratch) {
             if (starve) label += " without memory";
         }
         ASSERT_TRUE(matches_model(base, drawn)) << "step " << step << ": " << label;
+        const MouseForeignDraw& f = mach().mouse.foreign;
+        ASSERT_EQ(f.count, 0u) << "step " << step << ": " << label
+                               << " drew under the shown pointer at (" << f.pointer_x << ","
+                               << f.pointer_y << "), first changed byte at (" << f.pixel_x << ","
+                               << f.pixel_y << ") plane " << int(f.plane);
     }
     while (Window* w = win_top()) win_close(w);
     EXPECT_EQ(grab(), base);

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "ui/input/textfield.h"
@@ -14,14 +13,68 @@
 
 namespace {
 
-// Every numeric buffer holds 40 bytes: a field of up to 39 cells and its terminator.
-constexpr int NUM_BUF = 40;
-constexpr int NUM_WIDTH_MAX = NUM_BUF - 1;
-// The formatted number needs width + 1 + decimals characters and a terminator.
-constexpr int NUM_WIDTH_DECIMALS_MAX = NUM_BUF - 2;
+// The scratch line is a 40-byte buffer: up to 39 typed characters and a terminator. Wider
+// fields are typed into over their first 39 cells and laid out, cleared and shown in full.
+constexpr int SCRATCH_BUF = 40;
+constexpr int SCRATCH_MAX = SCRATCH_BUF - 1;
 
 bool number_byte(EventCode e) {
     return e == '+' || e == '-' || e == '.' || (e >= '0' && e <= '9');
+}
+
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Adds one to a string of decimal digits; "" and all nines grow a leading 1.
+void digits_increment(std::string& digits) {
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return;
+        }
+        *it = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+// The typed number, read as the standard conversion reads it (blanks, a sign, digits, a point
+// with digits, up to the first other byte), laid out with `decimals` digits after the point
+// and rounded half away from zero on its decimal digits, so the result is the typed text
+// rounded, never a nearby binary fraction. Right-aligned in at least width characters.
+std::string number_layout(const char* s, int n, int width, int decimals) {
+    int i = 0;
+    while (i < n && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    std::string whole, fraction;
+    while (i < n && digit(s[i])) whole += s[i++];
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && digit(s[i])) fraction += s[i++];
+    }
+    if (whole.empty() && fraction.empty()) negative = false;  // no number: 0
+
+    // Zeros past the field's width are cut anyway; the rounding digit is always a typed one.
+    decimals = std::min(decimals, std::max(width, static_cast<int>(fraction.size())));
+    std::string digits = whole + fraction;
+    const size_t keep = whole.size() + static_cast<size_t>(decimals);
+    if (digits.size() > keep) {
+        const bool up = digits[keep] >= '5';
+        digits.resize(keep);
+        if (up) digits_increment(digits);
+    } else {
+        digits.append(keep - digits.size(), '0');
+    }
+    const size_t point = digits.size() - static_cast<size_t>(decimals);
+    size_t lead = 0;
+    while (lead + 1 < point && digits[lead] == '0') ++lead;
+
+    std::string out = negative ? "-" : "";
+    out += point == 0 ? std::string("0") : digits.substr(lead, point - lead);
+    if (decimals > 0) out += "." + digits.substr(point);
+    if (static_cast<int>(out.size()) < width) out.insert(0, width - out.size(), ' ');
+    return out;
 }
 
 }  // namespace
@@ -31,37 +84,19 @@ void beep() {
 }
 
 void number_reformat(const char* scratch, char* text, int16_t width, uint16_t decimals) {
-    // Wider fields or more decimals than the 40-byte buffers hold are clamped, so neither the
-    // copy nor the formatted number can run past them.
-    int wd = std::clamp<int>(width, 0, NUM_WIDTH_MAX);
-    int dec = std::min<int>(decimals, std::max(0, NUM_WIDTH_DECIMALS_MAX - wd));
-
-    std::array<char, NUM_BUF> s{};
-    std::memcpy(s.data(), scratch, wd);
-    s[wd] = 0;
-
-    std::array<char, 16> format{};
-    std::snprintf(format.data(), format.size(), "%%%d.%dlf", wd, dec);
-
-    double value = std::strtod(s.data(), nullptr);
-
-    std::array<char, NUM_BUF> out{};
-    // A longer result is cut here; only its first width characters are used anyway.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(out.data(), out.size(), format.data(), value);
-#pragma GCC diagnostic pop
-
-    // No terminator: the field is exactly width bytes.
-    int n = static_cast<int>(std::strlen(out.data()));
-    std::memcpy(text, out.data(), std::min(n, wd));
-    for (int i = n; i < wd; ++i) text[i] = ' ';
+    if (width <= 0) return;
+    const std::string out =
+        number_layout(scratch, std::min<int>(width, SCRATCH_MAX), width, decimals);
+    // No terminator: the field is exactly width bytes; a longer number is cut.
+    std::memcpy(text, out.data(), width);
 }
 
 EventCode field_edit_number(Window* w, char* text, int16_t column, int16_t row, int16_t width,
                             uint16_t decimals, uint16_t flags) {
-    // The scratch line is a 40-byte buffer: wider fields are edited over their first 39 cells.
-    width = static_cast<int16_t>(std::clamp<int>(width, 0, NUM_WIDTH_MAX));
+    if (width < 0) width = 0;
+    // Typing reaches only as far as the scratch line; the cursor keys walk the whole field.
+    const int typed_max = std::min<int>(width, SCRATCH_MAX);
+    const bool locked = flags & EDIT_LOCKED;
     uint16_t saved_attr = w->attr;
     w->attr &= static_cast<uint16_t>(~ATTR_WIDE);
 
@@ -70,8 +105,8 @@ EventCode field_edit_number(Window* w, char* text, int16_t column, int16_t row, 
         txt_put_n(w, column, row, text, width);
     }
 
-    std::array<char, NUM_BUF> scratch;
-    std::array<char, NUM_BUF> blank;
+    std::array<char, SCRATCH_BUF> scratch;
+    std::array<char, SCRATCH_BUF> blank;
     scratch.fill(' ');
     blank.fill(' ');
     int16_t p = 0;
@@ -80,11 +115,13 @@ EventCode field_edit_number(Window* w, char* text, int16_t column, int16_t row, 
     for (;;) {
         txt_locate(w, static_cast<int16_t>(column + p), row);
         event = evt_wait(w, 1);
-        if (event == KEY_BS) {
+        if (locked && (number_byte(event) || event == KEY_BS || event == KEY_CLR)) {
+            beep();
+        } else if (event == KEY_BS) {
             if (p > 0) {
                 txt_put_str(w, "\x08 \x08");
                 --p;
-                scratch[p] = ' ';
+                if (p < typed_max) scratch[p] = ' ';
             }
         } else if (event == KEY_HOME) {
             p = 0;
@@ -94,7 +131,7 @@ EventCode field_edit_number(Window* w, char* text, int16_t column, int16_t row, 
             txt_blank_at(w, column, row, width);
             p = 0;
         } else if (edit_ends_on(event)) {
-            if (p > 0 && std::memcmp(scratch.data(), blank.data(), width) != 0)
+            if (p > 0 && std::memcmp(scratch.data(), blank.data(), typed_max) != 0)
                 number_reformat(scratch.data(), text, width, decimals);
             break;
         } else if (event == KEY_RIGHT) {
@@ -108,7 +145,7 @@ EventCode field_edit_number(Window* w, char* text, int16_t column, int16_t row, 
             else if (!(flags & EDIT_STAY))
                 break;
         } else if (number_byte(event)) {
-            if (p < width) {
+            if (p < typed_max) {
                 txt_put_char(w, static_cast<uint8_t>(event));
                 scratch[p] = static_cast<char>(event);
                 ++p;

@@ -26,12 +26,14 @@ void pointer_home(const Grid& g, int c, int r, int16_t* x, int16_t* y) {
 
 int16_t menu_select(Window* w, const char* const* items, int16_t columns, int16_t rows,
                     int16_t initial, int16_t colour, int16_t highlight) {
+    // A drag ends with the pointer shown, and the raise below may draw where it stands: take
+    // it off first, also when the menu cannot start, so no caller draws under it afterwards.
+    mouse_hide();
     const int count = columns * rows;
     auto* zones = static_cast<HotZone*>(mem_alloc(sizeof(HotZone) * size_t(count + 1)));
     if (!zones) return -1;
     txt_set_colors(w, colour, -1);
     win_raise(w);
-    mouse_hide();
 
     Grid g{w, int16_t((w->cols - 2 - w->shadow / 8) / columns)};
     int i = 0;

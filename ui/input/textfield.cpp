@@ -107,7 +107,12 @@ EventCode field_edit_text(Window* w, char* text, int16_t column, int16_t row, in
         bool dbcs = lead_value(c);
         uint8_t t = dbcs ? con_read_byte() : 0;
 
-        if (event == KEY_BS) {
+        // BS, DEL, CLR and typed characters change the text; the rest only move or end.
+        const bool edits = !(event == KEY_HOME || event == KEY_INS || event == KEY_RIGHT ||
+                             event == KEY_LEFT || edit_ends_on(event));
+        if ((flags & EDIT_LOCKED) && edits) {
+            beep();
+        } else if (event == KEY_BS) {
             if (g == 0) continue;
             --g;
             txt_put_char(w, 0x08);

@@ -1,0 +1,27 @@
+# Makes the desktop icons from the editor's own screen: a headless run on fresh demo saves
+# with slot 2 lit, then the corner of the file list cut out at each size.
+# cmake -DZRSEDIT=... -DDEMO_TOOL=... -DMAKE_ICON=... -DOUT=dir -P icon.cmake
+set(work ${OUT}/icon-run)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work}/game)
+execute_process(COMMAND ${DEMO_TOOL} ${work}/game OUTPUT_QUIET RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make_demo_saves: ${status}")
+endif()
+file(WRITE ${work}/steps.txt "key DOWN 2\n")
+# The script runs out while the editor waits on the file list: exit status 3, shot written.
+execute_process(COMMAND ${ZRSEDIT} --headless --script ${work}/steps.txt
+                        --shot ${work}/list.png ${work}/game
+                RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 3)
+  message(FATAL_ERROR "zrsedit: exit status ${status}: ${errors}")
+endif()
+# The list window's top-left corner at (80, 80), with a little desktop around it.
+foreach(size 128 64 32)
+  execute_process(COMMAND ${MAKE_ICON} ${work}/list.png ${OUT}/zrsedit-${size}.png 72 72 128 ${size}
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "make_icon ${size}: ${status}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${work})
