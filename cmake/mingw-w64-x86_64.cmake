@@ -22,3 +22,6 @@ set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(ZLIB_LIBRARY /usr/x86_64-w64-mingw32/lib/libz.a CACHE FILEPATH "zlib, static")
 set(ZLIB_INCLUDE_DIR /usr/x86_64-w64-mingw32/include CACHE PATH "zlib's header")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Test programs run under Wine: ctest through this, and test discovery at ctest time.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -3,6 +3,13 @@
 set(ZRS_ZIP_NAME zrsedit-windows-x64)
 set(ZRS_ZIP_STAGE ${CMAKE_BINARY_DIR}/zip-stage)
 set(ZRS_FONT_DIR /usr/share/fonts/X11/misc)
+# The exe in the build tree finds its fonts beside itself as the unpacked zip's does, so the
+# end-to-end tests run it as users will.
+add_custom_command(TARGET zrsedit POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZRS_FONT_DIR}/shnm8x16r.pcf.gz
+          ${ZRS_FONT_DIR}/shnmk16.pcf.gz $<TARGET_FILE_DIR:zrsedit>
+  VERBATIM)
+
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/${ZRS_ZIP_NAME}.zip
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZRS_ZIP_STAGE} ${CMAKE_BINARY_DIR}/${ZRS_ZIP_NAME}.zip
