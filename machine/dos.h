@@ -1,16 +1,17 @@
-// DOS of the stand-in (interrupt 0x21): console functions, files on the host, interrupt
-// vectors, memory and program exit.
+// DOS of the stand-in (interrupt 0x21): console functions, the files of the current volume,
+// interrupt vectors, memory and program exit.
 //
-// A write stores all its bytes or none: one that the host stops short (a full disk, the file
-// size limit, an I/O error) is undone before it is reported, so no file is ever left half
-// written. A full disk is reported as DOS reports it, a count short of the request (here 0),
-// an I/O error with the carry flag. Closing a file that was written flushes it to the disk.
+// A write stores all its bytes or none: one that the medium stops short (a full disk, the file
+// size limit, an I/O error) is undone by the volume before it is reported, so no file is ever
+// left half written. A full disk is reported as DOS reports it, a count short of the request
+// (here 0), an I/O error with the carry flag. Closing a written file flushes it to the disk.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <string>
 
 #include "machine/regs.h"
+#include "machine/volume.h"
 
 // DOS error codes as the DOS documentation names them.
 constexpr uint16_t DOS_ERR_FILE_NOT_FOUND = 2;
@@ -21,8 +22,8 @@ constexpr uint16_t DOS_ERR_INVALID_HANDLE = 6;
 constexpr uint16_t DOS_ERR_INVALID_ACCESS = 12;
 
 struct DosFile {
-    int fd = -1;
-    std::string host_path;
+    VolFileId file = 0;    // the volume's open file
+    uint64_t pos = 0;      // the file pointer (function 0x42)
     int mode = 0;          // 0 read, 1 write, 2 read and write
     bool written = false;  // a write reached the file: closing flushes it to the disk
     bool created = false;  // made by function 0x3C: closing also flushes its directory entry
@@ -34,22 +35,22 @@ enum DosFaultKind : uint8_t {
     DOS_FAULT_NONE,
     DOS_FAULT_CREATE,     // 0x3C refuses with access denied; nothing is created
     DOS_FAULT_OPEN,       // 0x3D refuses with access denied
-    DOS_FAULT_WRITE,      // 0x40: the host stores `stored` bytes, then reports an I/O error
-    DOS_FAULT_DISK_FULL,  // 0x40: the host stores `stored` bytes, then reports the disk full
+    DOS_FAULT_WRITE,      // 0x40: the medium stores `stored` bytes, then reports an I/O error
+    DOS_FAULT_DISK_FULL,  // 0x40: the medium stores `stored` bytes, then reports the disk full
     DOS_FAULT_CLOSE,      // 0x3E of a written file: flushing it fails; the handle is freed
 };
 
 struct DosFault {
     DosFaultKind kind = DOS_FAULT_NONE;
     uint32_t nth = 1;     // which call of the function, from 1
-    uint32_t stored = 0;  // the write faults: bytes the host stores before it stops
+    uint32_t stored = 0;  // the write faults: bytes the medium stores before it stops
     uint32_t calls = 0;   // calls of the function seen so far
     bool hit = false;     // the fault has happened
 };
 
 struct Dos {
-    std::string current_dir;            // host directory that stands for the DOS current directory
-    std::string path_env;               // PATH, with the host's separator
+    Volume volume;                      // the current drive, its current directory included
+    std::string path_env;               // PATH, with the host's separator (empty in an image)
     std::map<uint16_t, DosFile> files;  // handles 5 and up
     uint64_t disk_free = UINT64_MAX;    // bytes that writes may still add (a full disk)
     DosFault fault;                     // none unless a test sets one
@@ -63,11 +64,6 @@ struct DosExit {
 
 // machine_call_far, for interrupt 0x21.
 void dos_int21(Regs& r);
-
-// The open, create and attribute functions: host path of a DOS name (case-insensitive per
-// component, '\\' or '/' separators, relative names from the current directory). When nothing
-// matches, the name as it would be created.
-std::string dos_host_path(const std::string& dos_name, bool* exists);
 
 // machine_halt: closes every file still open.
 void dos_close_all();

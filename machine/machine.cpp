@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "machine/hostfile.h"
 
 namespace {
 
@@ -74,13 +75,12 @@ bool machine_boot(const MachineConfig& config, std::string* error) {
     }
 
     m.lio.fail_status = config.lio_fail_status;
-    m.dos.current_dir = config.current_dir;
+    // Every kind of volume writes host files (a folder's, or the image file).
+    host_files_init();
+    m.dos.volume = config.volume.ops ? config.volume : volume_host(config.current_dir);
     m.dos.path_env = config.path_env;
     m.dos.disk_free = config.disk_free;
     m.dos.fault = config.dos_fault;
-    // A file size limit (ulimit -f) then fails the write, which DOS reports as a full disk,
-    // instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     m.heap.limit = config.heap_limit;
     m.con.keydefs = console_default_keydefs();
     m.clock_us_last = now_us();

@@ -44,6 +44,8 @@ struct MachineConfig {
     std::string kanji_font = CHARGEN_DEFAULT_KANJI;
     // A character-generator dump that serves the codes it holds in place of the fonts above.
     std::shared_ptr<const FontRom> font_rom;
+    // The drive the DOS works on; when it has no operations, the host folder `current_dir`.
+    Volume volume;
     std::string current_dir = ".";
     std::string path_env;
     uint64_t disk_free = UINT64_MAX;

@@ -1,0 +1,110 @@
+// The host-folder volume on its own: what `resolve` tells the DOS about each kind of host
+// node, and the undo of a failed write that had left a gap.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "machine/dos.h"
+#include "machine/volume.h"
+#include "tests/machine/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class VolumeHostTest : public ScratchDirTest {
+   protected:
+    Volume vol;
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        vol = volume_host(dir);
+    }
+    void make(const std::string& name, const std::string& bytes, unsigned mode = 0644) {
+        fs::create_directories(fs::path(dir + "/" + name).parent_path());
+        write_bytes(name, bytes.data(), bytes.size());
+        fs::permissions(dir + "/" + name, fs::perms(mode));
+    }
+    VolNode resolve(const std::string& name) {
+        VolNode node;
+        vol.ops->resolve(vol.state.get(), name, node);
+        return node;
+    }
+    std::string slurp(const std::string& name) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(VolumeHostTest, ResolveTellsWhatEachHostNodeIsToDos) {
+    make("Save0.zrs", "x");
+    make("RO.DAT", "x", 0444);
+    make("LOCKED.DAT", "x", 0000);
+    fs::create_directory(dir + "/Sub");
+    fs::create_symlink("Save0.zrs", dir + "/LINK.DAT");
+    fs::create_symlink("nowhere", dir + "/DANGLE.DAT");
+    ASSERT_EQ(mkfifo((dir + "/PIPE").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        VolNodeType type;
+        bool read_only, unreadable;
+        uint16_t missing;
+        const char* where;  // below the folder
+    } cases[] = {
+        {"SAVE0.ZRS", VOL_FILE, false, false, 0, "Save0.zrs"},
+        {"sub", VOL_DIR, false, false, 0, "Sub"},
+        {"link.dat", VOL_FILE, false, false, 0, "LINK.DAT"},  // the link followed
+        {"RO.DAT", VOL_FILE, true, false, 0, "RO.DAT"},
+        {"locked.dat", VOL_FILE, true, true, 0, "LOCKED.DAT"},
+        {"PIPE", VOL_OTHER, false, false, 0, "PIPE"},
+        // Nothing there: the name as it would be created, the existing part as stored.
+        {"DANGLE.DAT", VOL_NONE, false, false, DOS_ERR_FILE_NOT_FOUND, "DANGLE.DAT"},
+        {"SUB\\New.Dat", VOL_NONE, false, false, DOS_ERR_FILE_NOT_FOUND, "Sub/New.Dat"},
+        {"NoDir\\New.Dat", VOL_NONE, false, false, DOS_ERR_PATH_NOT_FOUND, "NoDir/New.Dat"},
+        {"save0.zrs/x", VOL_NONE, false, false, DOS_ERR_PATH_NOT_FOUND, "Save0.zrs/x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VolNode n = resolve(c.name);
+        EXPECT_EQ(n.type, c.type);
+        EXPECT_EQ(n.read_only, c.read_only);
+        EXPECT_EQ(n.unreadable, c.unreadable);
+        EXPECT_EQ(n.missing, c.missing);
+        EXPECT_EQ(n.where, dir + "/" + c.where);
+    }
+    // A dangling link is never written through: creating it is refused.
+    VolFileId file = 0;
+    EXPECT_EQ(vol.ops->create(vol.state.get(), resolve("DANGLE.DAT"), false, file),
+              DOS_ERR_ACCESS_DENIED);
+    EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+}
+
+// A failed write that began past the end cuts the file back to its old size, gap and all; a
+// file made longer by `set_size` reads zeros there.
+TEST_F(VolumeHostTest, AFailedWritePastTheEndLeavesNoGap) {
+    make("F.DAT", "abc");
+    VolFileId file = 0;
+    void* self = vol.state.get();
+    ASSERT_EQ(vol.ops->open(self, resolve("F.DAT"), 2, file), 0);
+    const uint8_t bytes[] = {'X', 'Y', 'Z'};
+    for (bool disk_full : {true, false}) {
+        const VolWriteFault fault{2, disk_full};
+        EXPECT_EQ(vol.ops->write(self, file, 6, bytes, 3, &fault),
+                  disk_full ? VolStored::disk_full : VolStored::failed);
+        uint64_t size = 0;
+        ASSERT_TRUE(vol.ops->size(self, file, size));
+        EXPECT_EQ(size, 3u);
+    }
+    EXPECT_EQ(vol.ops->set_size(self, file, 5), VolStored::all);
+    uint8_t back[8] = {};
+    size_t got = 0;
+    ASSERT_TRUE(vol.ops->read(self, file, 1, back, sizeof back, got));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back), got), std::string("bc\0\0", 4));
+    EXPECT_TRUE(vol.ops->close(self, file));
+    EXPECT_EQ(slurp("F.DAT"), std::string("abc\0\0", 5));
+}
+
+}  // namespace
