@@ -49,6 +49,8 @@ class DosFiles : public ::testing::TestWithParam<const TestVolumeKind*>, protect
         return kind.list(vol.get(), dir);
     }
     size_t open_files() { return kind.open_files(vol.get()); }
+    // Whether this kind of volume on this host can count the files it holds open.
+    bool counts_open_files() { return open_files() != SIZE_MAX; }
 };
 
 TEST_P(DosFiles, NamesMatchWhateverTheirCase) {
@@ -304,10 +306,14 @@ TEST_P(DosFiles, HandlesAndTheirErrors) {
     EXPECT_EQ(mach().con.output, "out err");
 
     // Shutdown closes every file still open.
-    EXPECT_EQ(open_files(), 14u);
+    if (counts_open_files()) {
+        EXPECT_EQ(open_files(), 14u);
+    }
     dos_close_all();
     EXPECT_TRUE(mach().dos.files.empty());
-    EXPECT_EQ(open_files(), 0u);
+    if (counts_open_files()) {
+        EXPECT_EQ(open_files(), 0u);
+    }
 }
 
 TEST_P(DosFiles, AWriteThatDoesNotFitStoresNothing) {
@@ -413,12 +419,16 @@ TEST_P(DosFiles, ClosingAWrittenFileFlushesItAndReportsAFailedFlush) {
     Regs c = create("NEW.DAT");
     ASSERT_FALSE(failed(c));
     EXPECT_EQ(write(c.ax, "bytes").ax, 5);
-    EXPECT_EQ(open_files(), 1u);
+    if (counts_open_files()) {
+        EXPECT_EQ(open_files(), 1u);
+    }
     Regs r = call(0x3E00, c.ax);
     EXPECT_TRUE(failed(r));
     EXPECT_EQ(r.ax, DOS_ERR_ACCESS_DENIED);
     // The handle is gone all the same.
-    EXPECT_EQ(open_files(), 0u);
+    if (counts_open_files()) {
+        EXPECT_EQ(open_files(), 0u);
+    }
     EXPECT_TRUE(mach().dos.files.empty());
     EXPECT_TRUE(failed(call(0x3E00, c.ax)));
     // A close that succeeds has the file's bytes.

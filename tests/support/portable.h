@@ -1,6 +1,8 @@
 // What tests need of the host beyond the C++ library, the same on POSIX and Windows: one file
 // per host (portable_posix.cpp, portable_windows.cpp), linked into every test program.
 #pragma once
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +29,20 @@ int shell_run(const std::string& command);
 
 // A named pipe at `path`; false where the host has none.
 bool make_fifo(const std::string& path);
+
+// A file's modification time in seconds since 1970, and setting it; -1 / false on failure.
+int64_t file_modified(const std::string& path);
+bool file_set_modified(const std::string& path, int64_t seconds);
+// The local time of a moment, as the host's C library gives it.
+std::tm local_time(int64_t seconds);
+
+// This process's file-size limit lowered to `bytes` (false where the host has none), and put
+// back as it was.
+bool file_size_limit_lower(uint64_t bytes);
+void file_size_limit_restore();
+
+// How many of this process's open files lie inside `dir`; -1 where the host cannot say.
+int64_t open_files_under(const std::string& dir);
 
 // Tests of what only a POSIX host has (named pipes, file-size limits, permission bits that
 // deny reading): true there; elsewhere the test skips itself with the reason.

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -61,6 +62,49 @@ int shell_run(const std::string& command) {
 
 bool make_fifo(const std::string& path) {
     return mkfifo(path.c_str(), 0644) == 0;
+}
+
+int64_t file_modified(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtime) : -1;
+}
+
+bool file_set_modified(const std::string& path, int64_t seconds) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), 0}};
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+std::tm local_time(int64_t seconds) {
+    const time_t t = time_t(seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+namespace {
+rlimit saved_limit{};
+}
+
+bool file_size_limit_lower(uint64_t bytes) {
+    if (getrlimit(RLIMIT_FSIZE, &saved_limit) != 0) return false;
+    rlimit low = saved_limit;
+    low.rlim_cur = rlim_t(bytes);
+    return setrlimit(RLIMIT_FSIZE, &low) == 0;
+}
+
+void file_size_limit_restore() {
+    setrlimit(RLIMIT_FSIZE, &saved_limit);
+}
+
+int64_t open_files_under(const std::string& dir) {
+    const std::string inside = dir + "/";
+    int64_t n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        if (!ec && target.compare(0, inside.size(), inside) == 0) n++;
+    }
+    return ec ? -1 : n;
 }
 
 bool posix_host() {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+#include <sys/utime.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -111,6 +113,33 @@ int shell_run(const std::string&) {
 
 bool make_fifo(const std::string&) {
     return false;
+}
+
+int64_t file_modified(const std::string& path) {
+    struct _stat64 st {};
+    return _wstat64(wide(path).c_str(), &st) == 0 ? int64_t(st.st_mtime) : -1;
+}
+
+bool file_set_modified(const std::string& path, int64_t seconds) {
+    __utimbuf64 t{seconds, seconds};
+    return _wutime64(wide(path).c_str(), &t) == 0;
+}
+
+std::tm local_time(int64_t seconds) {
+    const __time64_t t = seconds;
+    std::tm tm{};
+    _localtime64_s(&tm, &t);
+    return tm;
+}
+
+bool file_size_limit_lower(uint64_t) {
+    return false;
+}
+
+void file_size_limit_restore() {}
+
+int64_t open_files_under(const std::string&) {
+    return -1;
 }
 
 bool posix_host() {
