@@ -11,8 +11,11 @@
 
 namespace {
 
+// A path that is no UTF-8 (a DOS name's Shift-JIS bytes, say) comes back empty, so the call
+// fails instead of naming some other file with stand-in characters.
 std::wstring wide(const std::string& s) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), int(s.size()), nullptr, 0);
     std::wstring w(size_t(n > 0 ? n : 0), L'\0');
     if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
     return w;
@@ -248,4 +251,8 @@ uint16_t host_set_read_only(const std::string& path, bool read_only) {
 
 uint16_t host_remove(const std::string& path) {
     return DeleteFileW(wide(path).c_str()) ? 0 : dos_error(GetLastError());
+}
+
+char host_path_separator() {
+    return ';';
 }

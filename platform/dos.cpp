@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "machine/hostfile.h"
 #include "machine/machine.h"
 
 namespace {
@@ -108,7 +109,7 @@ const char* dos_path_env() {
 
 // The stand-in's PATH is the host's, so its entries are separated as the host separates them.
 char dos_path_separator() {
-    return ':';
+    return host_path_separator();
 }
 
 FarAddr dos_get_vector(uint8_t vector) {

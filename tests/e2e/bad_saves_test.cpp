@@ -10,6 +10,7 @@
 #include "app/dialogs.h"
 #include "app/entry.h"
 #include "app/fkeybar.h"
+#include "machine/hostfile.h"
 #include "machine/machine.h"
 #include "platform/screen.h"
 #include "tests/e2e/editor_e2e.h"
@@ -17,6 +18,9 @@
 #include "ui/window/window.h"
 
 namespace {
+
+// What separates PATH's entries on this host.
+const std::string SEP(1, host_path_separator());
 
 // "ファイルが見つかりません " / "読み込みに失敗しました" / "ファイルが見つかりません" /
 // "ファイルが作成できません"
@@ -188,7 +192,7 @@ class BadSavesE2E : public EditorE2E {
             for (auto& e : std::filesystem::recursive_directory_iterator(d)) {
                 if (!e.is_regular_file()) continue;
                 std::ifstream in(e.path(), std::ios::binary);
-                out[e.path().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
+                out[path_text(e.path())] = Bytes(std::istreambuf_iterator<char>(in), {});
             }
         return out;
     }
@@ -268,7 +272,7 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
     auto on_path = [](std::function<std::string(const BadSavesE2E&)> before) {
         return [before](BadSavesE2E& t) {
             t.put("elsewhere/SAVE2.ZRS", slot_three());
-            t.path_env = before(t) + t.elsewhere + ":/bin:/usr/bin";
+            t.path_env = before(t) + t.elsewhere + SEP + "/bin" + SEP + "/usr/bin";
         };
     };
     const Shape shapes[] = {
@@ -308,23 +312,24 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
         {"lower-case name", named("save2.zrs"), Label::good, Open::edits, "game/save2.zrs"},
         {"mixed-case name", named("Save2.Zrs"), Label::good, Open::edits, "game/Save2.Zrs"},
         {"only on PATH", on_path([](const BadSavesE2E&) { return ""; }), Label::good,
-         Open::save_not_found, "elsewhere/SAVE2.ZRS"},
-        {"PATH with empty entries", on_path([](const BadSavesE2E&) { return "::"; }), Label::good,
-         Open::save_not_found, "elsewhere/SAVE2.ZRS"},
+         Open::save_not_found, "elsewhere/SAVE2.ZRS", true},
+        {"PATH with empty entries", on_path([](const BadSavesE2E&) { return SEP + SEP; }),
+         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS", true},
         {"PATH with missing directories and a file where a directory should be",
          on_path([](const BadSavesE2E& t) {
-             return "/nonexistent-zrs:" + t.work + "/script.txt:" + t.dir + "/SAVE0.ZRS:";
+             return "/nonexistent-zrs" + SEP + t.work + "/script.txt" + SEP + t.dir + "/SAVE0.ZRS" +
+                    SEP;
          }),
-         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS"},
+         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS", true},
         {"PATH with a 4 KiB entry",
-         on_path([](const BadSavesE2E&) { return "/" + std::string(4095, 'p') + ":"; }),
-         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS"},
+         on_path([](const BadSavesE2E&) { return "/" + std::string(4095, 'p') + SEP; }),
+         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS", true},
         {"PATH with 1000 entries", on_path([](const BadSavesE2E&) {
              std::string p;
-             for (int i = 0; i < 999; i++) p += "/nonexistent-zrs-" + std::to_string(i) + ":";
+             for (int i = 0; i < 999; i++) p += "/nonexistent-zrs-" + std::to_string(i) + SEP;
              return p;
          }),
-         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS"},
+         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS", true},
     };
 
     int tried = 0;

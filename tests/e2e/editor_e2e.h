@@ -65,10 +65,7 @@ class EditorE2E : public ::testing::Test {
         dir = work + "/game";
         std::filesystem::create_directory(dir);
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(work, ec);
-    }
+    void TearDown() override { scratch_dir_remove(work); }
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
     void write_file(const std::string& name, const Bytes& b) const {

@@ -259,6 +259,7 @@ TEST_F(FontsE2E, AnkFontFileOfEachSizeOrKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.unreadable && !posix_host()) continue;  // every file reads on this host
         Screens want = plain();
         if (!c.like_rom) {
             write_file("ank.fnt", c.equivalent);

@@ -11,6 +11,7 @@
 #include "machine/machine.h"
 #include "tests/machine/dos_calls.h"
 #include "tests/machine/test_volume.h"
+#include "tests/support/portable.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ TEST_P(DosFiles, NamesMatchWhateverTheirCase) {
         {"\x83\x61.dat", "kana"},           {"\x83\x41.DAT", nullptr},
     };
     for (const Case& c : cases) {
+        // Host folders on Windows take UTF-8 names only: a Shift-JIS name is refused there.
+        if (kind.name == std::string("HostFolder") && !posix_host() && uint8_t(c.name[0]) >= 0x80)
+            continue;
         Regs r = open(c.name, 0);
         if (!c.content) {
             EXPECT_TRUE(failed(r)) << c.name;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "machine/hostfile.h"
 #include "platform/console.h"
 #include "tests/support/portable.h"
 #include "tests/support/ui_fixture.h"
@@ -26,7 +27,7 @@ class DosTest : public UiTest {
         fs::remove_all(dir);
         fs::create_directories(dir);
         cfg.current_dir = dir.string();
-        cfg.path_env = "/a/b:/c";
+        cfg.path_env = std::string("/a/b") + host_path_separator() + "/c";
         UiTest::SetUp();
     }
     void TearDown() override {
@@ -74,8 +75,7 @@ TEST_F(DosTest, FailuresAnswerMinusOne) {
 }
 
 TEST_F(DosTest, PathEnvironmentWithTheHostSeparator) {
-    EXPECT_STREQ(dos_path_env(), "/a/b:/c");
-    EXPECT_EQ(dos_path_separator(), ':');
+    EXPECT_EQ(std::string(dos_path_env()), std::string("/a/b") + dos_path_separator() + "/c");
 }
 
 void test_handler() {}

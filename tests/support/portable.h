@@ -11,6 +11,16 @@
 // `prefix`; "" when none could be made.
 std::string scratch_dir_make(const std::string& prefix);
 
+// Fixtures' TearDown and cases that start afresh: the folder and everything in it removed,
+// read-only files too (Windows refuses to remove those).
+inline void scratch_dir_remove(const std::string& dir) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(dir, ec);
+}
+
 // A path as the narrow UTF-8 text the editor's own calls take (path::c_str() is wide on
 // Windows).
 std::string path_text(const std::filesystem::path& p);
