@@ -51,7 +51,10 @@ class SaveTest : public AppTest {
 TEST_F(SaveTest, LabelsShowLevelAndLocalDateOrQuestionMarks) {
     const std::string elsewhere = dir + "/elsewhere";
     std::filesystem::create_directory(elsewhere);
-    cfg.path_env = "/nonexistent-dir" + std::string(1, host_path_separator()) + elsewhere;
+    // A Windows host folder takes a drive-rooted entry as relative; there the entry is given
+    // relative to the current directory instead.
+    cfg.path_env = "/nonexistent-dir" + std::string(1, host_path_separator()) +
+                   (posix_host() ? elsewhere : "elsewhere");
     boot();
 
     write_save(0, demo_image(7));

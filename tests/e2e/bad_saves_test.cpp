@@ -406,7 +406,7 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
             EXPECT_EQ(after, before) << "nothing else changed or appeared";
         }
     }
-    EXPECT_EQ(tried, 38);
+    EXPECT_EQ(tried, posix_host() ? 38 : 25);  // the POSIX-only shapes left out elsewhere
 }
 
 // A real limit on file sizes (a full disk for the stand-in): the backup cannot be written,
