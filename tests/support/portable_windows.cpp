@@ -34,11 +34,20 @@ std::wstring quoted(const std::wstring& a) {
     return q + L"\"";
 }
 
+// A file the last child may still hold for a moment after it ended (Wine closes its handles
+// late) is tried again for up to two seconds.
 HANDLE open_for_child(const std::string& path, bool write) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return CreateFileW(path.empty() ? L"NUL" : wide(path).c_str(),
-                       write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       &sa, write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring name = path.empty() ? L"NUL" : wide(path);
+    for (int attempt = 0;; attempt++) {
+        HANDLE h =
+            CreateFileW(name.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
+                        write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || attempt == 20)
+            return h;
+        Sleep(100);
+    }
 }
 
 }  // namespace
