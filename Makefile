@@ -8,22 +8,28 @@ WINDOWS_BUILD ?= build-windows
 BENCH_BUILD ?= build-bench
 BENCH_PROGRAMS = $(basename $(notdir $(wildcard bench/*.cpp)))
 
-.PHONY: deps build run test bench clean cp932-table windows
+.PHONY: deps build run test bench clean cp932-table web web-serve web-test windows
 
 deps:
 	@tools/install-deps.sh
 
+# The build prints one line; its output goes to $(BUILD)/build.log and its end is shown only
+# when it fails.
 build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@mkdir -p $(BUILD)
+	@echo "building in $(BUILD) (output in $(BUILD)/build.log)"
+	@{ cmake -S . -B $(BUILD) $(CMAKE_FLAGS) && cmake --build $(BUILD) -j $(JOBS); } \
+		>$(BUILD)/build.log 2>&1 || { tail -n 40 $(BUILD)/build.log; echo "the build failed"; false; }
 
 run: build
 	@tools/run.sh $(BUILD) "$(DIR)" $(ARGS)
 
 test: build
+	@echo "running the tests in $(BUILD)"
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
+	@tools/install-deps.sh web
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRS_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves $(BENCH_PROGRAMS) \
 		>$(BENCH_BUILD)/build.log 2>&1 || (tail -30 $(BENCH_BUILD)/build.log; false)
@@ -38,6 +44,18 @@ windows:
 		-DZRS_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps -DZRS_BENCH=OFF \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
+
+# The editor as a static web page in build-web/site/, and a local server for it.
+web:
+	@tools/install-deps.sh web
+	@JOBS=$(JOBS) tools/web-build.sh build-web
+
+web-serve: web
+	@node tools/web-serve.js build-web/site $(or $(PORT),8098)
+
+# The page in Debian's Chromium and the page's input rules in node.
+web-test: web build
+	@tests/web/run.sh build-web $(BUILD)
 
 # The Shift-JIS table kept in machine/, written again from this host's glibc iconv.
 cp932-table: deps

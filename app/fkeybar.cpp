@@ -38,38 +38,25 @@ constexpr std::array<int16_t, FKEY_COUNT> fkey_label_columns = {4,  11, 18, 25, 
 constexpr const char* LABEL_QUIT = " \x8FI\x97\xB9";                // " 終了"
 constexpr const char* LABEL_EXCHANGE = "\x95\x90\x8C\xF0\x8A\xB7";  // "武交換"
 constexpr const char* LABEL_ADD = "\x95\x90\x92\xC7\x89\xC1";       // "武追加"
-constexpr const char* LABEL_SUPPLY = " \x95\xE2\x8B\x8B ";          // " 補給 "
-constexpr const char* LABEL_ITEMS = " \xB1\xB2\xC3\xD1 ";           // " ｱｲﾃﾑ "
 
-std::array<uint8_t, KEY_DEFS_SIZE> defs;
-std::array<const char*, FKEY_COUNT> main_labels;
-std::array<const char*, FKEY_COUNT> editor_labels;
-std::array<HotZone, FKEY_COUNT + 1> zones;
-
-void init_key_defs() {
-    defs.fill(0);
+// What the block, the label sets and the zones hold at start; fkeybar_reset puts them back.
+constexpr std::array<uint8_t, KEY_DEFS_SIZE> defs_at_start() {
+    std::array<uint8_t, KEY_DEFS_SIZE> d{};
     for (size_t j = 0; j < edit_key_table.size(); ++j)
-        defs[KEYDEF_EDIT + EDIT_ENTRY * j] = edit_key_table[j];
+        d[KEYDEF_EDIT + EDIT_ENTRY * j] = edit_key_table[j];
+    return d;
 }
+constexpr std::array<uint8_t, KEY_DEFS_SIZE> DEFS_AT_START = defs_at_start();
+constexpr std::array<const char*, FKEY_COUNT> MAIN_LABELS_AT_START = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, LABEL_QUIT};
+constexpr std::array<const char*, FKEY_COUNT> EDITOR_LABELS_AT_START = {
+    nullptr, LABEL_EXCHANGE,    LABEL_ADD,        nullptr, nullptr,
+    nullptr, FKEY_LABEL_SUPPLY, FKEY_LABEL_ITEMS, nullptr, LABEL_QUIT};
 
-void init_labels() {
-    main_labels.fill(nullptr);
-    main_labels[9] = LABEL_QUIT;
-    editor_labels.fill(nullptr);
-    editor_labels[1] = LABEL_EXCHANGE;
-    editor_labels[2] = LABEL_ADD;
-    editor_labels[6] = LABEL_SUPPLY;
-    editor_labels[7] = LABEL_ITEMS;
-    editor_labels[9] = LABEL_QUIT;
-}
-
-struct Init {
-    Init() {
-        init_key_defs();
-        init_labels();
-        zones = {};
-    }
-} init_once;
+constinit std::array<uint8_t, KEY_DEFS_SIZE> defs = DEFS_AT_START;
+constinit std::array<const char*, FKEY_COUNT> main_labels = MAIN_LABELS_AT_START;
+constinit std::array<const char*, FKEY_COUNT> editor_labels = EDITOR_LABELS_AT_START;
+constinit std::array<HotZone, FKEY_COUNT + 1> zones{};
 
 // Installs the key string of f(i + 1) into its 16-byte entry, terminator included.
 void install_key_string(int i, const char* label) {
@@ -141,7 +128,8 @@ int16_t fkey_bar_set(const char* const* labels) {
 }
 
 void fkeybar_reset() {
-    init_key_defs();
-    init_labels();
+    defs = DEFS_AT_START;
+    main_labels = MAIN_LABELS_AT_START;
+    editor_labels = EDITOR_LABELS_AT_START;
     zones = {};
 }

@@ -10,6 +10,11 @@ constexpr int KEYDEF_FKEY = 0;          // + 16 * i
 constexpr int KEYDEF_SHIFT_FKEY = 160;  // + 16 * i
 constexpr int KEYDEF_EDIT = 320;        // + 6 * j, ROLL UP .. SHIFT + HOME/CLR
 
+// The f7 and f8 labels of the weapons screen, which its commands replace for a while and the
+// file list puts back.
+inline constexpr char FKEY_LABEL_SUPPLY[] = " \x95\xE2\x8B\x8B ";  // " 補給 "
+inline constexpr char FKEY_LABEL_ITEMS[] = " \xB1\xB2\xC3\xD1 ";   // " ｱｲﾃﾑ "
+
 // app_init: the block installed at start-up (editing keys defined, function keys empty) and
 // rewritten by each fkey_bar_set.
 uint8_t* key_defs();

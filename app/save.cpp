@@ -16,7 +16,6 @@ constexpr const char* SLOT_FILE_NAMES[SLOT_COUNT] = {
     "SAVE5.ZRS", "SAVE6.ZRS", "SAVE7.ZRS", "SAVE8.ZRS", "SAVE9.ZRS"};
 
 constexpr int HEADER_SIZE = 16;
-constexpr int BACKUP_NAME_SIZE = 10;
 
 // "ファイルが見つかりません " (the read's message keeps its trailing space)
 constexpr const char* MSG_NOT_FOUND_READ =

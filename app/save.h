@@ -10,6 +10,8 @@ constexpr int SAVE_ITEMS = 694;
 constexpr int SAVE_SUPPLIES = 710;
 constexpr int SLOT_COUNT = 10;
 constexpr int SLOT_LABEL_SIZE = 30;
+// A backup name's buffer: six characters of the save name, "old" and the terminator.
+constexpr int BACKUP_NAME_SIZE = 10;
 
 struct SaveImage {
     std::array<uint8_t, SAVE_SIZE> bytes{};
@@ -18,7 +20,7 @@ struct SaveImage {
 // slot_edit, to read and write a slot: "SAVE0.ZRS" .. "SAVE9.ZRS" for slots 0..9.
 const char* slot_file_name(int slot);
 // slot_edit, before it writes: the backup name, the first six characters of the save name and "old"
-// (10 bytes buffer).
+// (a buffer of BACKUP_NAME_SIZE bytes).
 void backup_name_build(const char* save_name, char* out);
 // Not called by the editor; tests read label i (zero-terminated, 30-byte buffer).
 const char* slot_label(int i);

@@ -42,10 +42,6 @@ constexpr char MSG_CANNOT_ADD[] =
 constexpr char SUPPLY_DONE[] = "#\x95\xE2\x8B\x8B#";
 // "#ｱｲﾃﾑ#"
 constexpr char ITEMS_DONE[] = "#\xB1\xB2\xC3\xD1#";
-// " 補給 "
-constexpr char SUPPLY_LABEL[] = " \x95\xE2\x8B\x8B ";
-// " ｱｲﾃﾑ "
-constexpr char ITEMS_LABEL[] = " \xB1\xB2\xC3\xD1 ";
 
 constexpr int FKEY_SUPPLY = 6;  // f7
 constexpr int FKEY_ITEMS = 7;   // f8
@@ -137,8 +133,8 @@ void weapon_row_draw(Window* w, int n, const WeaponRecord* rec) {
 }
 
 void editor_labels_reset() {
-    editor_fkey_labels()[FKEY_SUPPLY] = SUPPLY_LABEL;
-    editor_fkey_labels()[FKEY_ITEMS] = ITEMS_LABEL;
+    editor_fkey_labels()[FKEY_SUPPLY] = FKEY_LABEL_SUPPLY;
+    editor_fkey_labels()[FKEY_ITEMS] = FKEY_LABEL_ITEMS;
 }
 
 void supply_command() {
@@ -251,7 +247,7 @@ int16_t slot_edit(int16_t slot) {
     txt_set_colors(w, 0, 7);
     weapons_show(w, edit_image());
     if (confirm_save() == 1) {
-        char backup[10];
+        char backup[BACKUP_NAME_SIZE];
         backup_name_build(slot_file_name(slot), backup);
         save_write(slot_file_name(slot), backup, loaded_image(), edit_image());
     }

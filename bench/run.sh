@@ -66,3 +66,6 @@ else
   echo
   echo "== Idle in the window front end: bench/idle.sh is not there"
 fi
+
+echo
+"$here/web.sh" || echo "  web.sh did not run through"

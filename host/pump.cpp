@@ -53,10 +53,12 @@ void hand(ScriptPump& p) {
 }  // namespace
 
 // Everything handed before has been taken: the console queue is empty and the last change of
-// the mouse has been seen by a state query (without a driver nobody can see it).
+// the mouse has been seen by the state queries it needs, two for a button, so that a press
+// is not released before the poll busy with the other button's change has let it through
+// (without a driver nobody can see it).
 bool pump_all_taken() {
     const Machine& m = mach();
-    return m.con.queue.empty() && (!m.mouse.installed || m.mouse.change_seen);
+    return m.con.queue.empty() && (!m.mouse.installed || mouse_change_seen());
 }
 
 void pump_deliver(const ScriptAction& a) {

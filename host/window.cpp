@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/convert.h"
-#include "host/idle.h"
+#include "host/live.h"
 #include "host/os.h"
 #include "host/window_map.h"
 #include "machine/machine.h"
@@ -23,10 +23,6 @@ constexpr int BEEP_HZ = 2000;
 constexpr int BEEP_MS = 100;
 // How long the audio stays open after a bell.
 constexpr Uint32 AUDIO_LINGER_MS = 1500;
-// Requests in a row that bring no new ticks and no input before the process may sleep: the
-// editor finishes what the last ticks or keys started (a caret put up at its new place takes
-// two polls) before the picture is looked at.
-constexpr int QUIET_REQUESTS = 6;
 // Host events are fetched at most this often while the editor keeps asking.
 constexpr Uint32 PUMP_EVERY_MS = 4;
 // A second close request within this time ends the program without the editor's questions.
@@ -52,13 +48,7 @@ struct Front {
     bool closing = false;  // a close request is waiting for its second
     bool interactive = false;
     Uint32 last_pump_ms = 0;
-    IdlePlan idle;
-    uint64_t ticks_seen = 0;  // ticks delivered at the last request
-    int calm = 0;             // requests in a row without new ticks or input
-    bool woke_by_timeout = false;
-    bool input_since_sleep = false;
-    bool button_changed = false;  // see button_unseen
-    uint32_t slept_ticks = 0;     // the length of the last sleep
+    LivePump live;
     ScriptPump* script = nullptr;
     Planes planes{};  // what the window shows
     std::array<uint16_t, 16> palette{};
@@ -261,12 +251,6 @@ void close_request() {
     console_press(PCKEY_ESC);
 }
 
-void note_input() {
-    front.input_since_sleep = true;
-    front.calm = 0;
-    idle_note_input(front.idle, mach().ticks_delivered);
-}
-
 void handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
@@ -274,7 +258,7 @@ void handle(const SDL_Event& e) {
         case SDL_TEXTINPUT:
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: note_input(); break;
+        case SDL_MOUSEBUTTONUP: live_note_input(front.live); break;
         default: break;
     }
     switch (e.type) {
@@ -309,7 +293,7 @@ void handle(const SDL_Event& e) {
                 host_pointer(e.button.x, e.button.y);
                 mouse_host_button(e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
                                   e.type == SDL_MOUSEBUTTONDOWN);
-                front.button_changed = true;
+                live_note_button(front.live);
             }
             break;
         default: break;
@@ -329,17 +313,11 @@ void follow_program_pointer() {
     SDL_WarpMouseInWindow(front.window, wx, wy);
 }
 
-// A button went down or up and the editor has not looked at the mouse since.
-bool button_unseen() {
-    return front.button_changed && !mach().mouse.change_seen;
-}
-
 // Handles the events already fetched from the host (each SDL_PollEvent would fetch again), in
-// order; after a button change the rest wait until the editor has seen it, so that a quick
-// click is not pressed and released before the editor looks.
+// order, holding back those behind a button change the editor has not seen.
 void handle_queued() {
     SDL_Event e;
-    while (!button_unseen() &&
+    while (!live_hold_events(front.live) &&
            SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handle(e);
 }
@@ -350,21 +328,14 @@ void drain_events() {
     handle_queued();
 }
 
-// Something handed is still to be taken. A read that blocks takes only a key byte, so there
-// only the queue counts (an unseen mouse change would otherwise keep it from sleeping).
-bool input_pending(const Machine& m, bool blocking) {
-    if (!m.con.queue.empty()) return true;
-    return !blocking && m.mouse.installed && !m.mouse.change_seen;
-}
-
 // Sleeps in the event wait for `ticks` periods of the tick at most, or until a host event
 // comes, then handles what came.
 void sleep_for_input(uint32_t ticks) {
-    front.input_since_sleep = false;
-    front.slept_ticks = ticks;
+    live_sleeping(front.live, ticks);
     SDL_Event e;
-    front.woke_by_timeout = !SDL_WaitEventTimeout(&e, int((ticks * 1000 + 119) / 120));
-    if (!front.woke_by_timeout) {
+    const bool timed_out = !SDL_WaitEventTimeout(&e, int((ticks * 1000 + 119) / 120));
+    live_woke(front.live, timed_out);
+    if (!timed_out) {
         handle(e);
         handle_queued();
     }
@@ -374,7 +345,6 @@ void sleep_for_input(uint32_t ticks) {
 
 void window_request(void* ctx, bool blocking) {
     ScriptPump& p = *static_cast<ScriptPump*>(ctx);
-    Machine& m = mach();
     if (!front.interactive) {
         present_if_changed();
         sound_bells();
@@ -387,25 +357,19 @@ void window_request(void* ctx, bool blocking) {
         drain_events();
     else
         handle_queued();  // those held back behind a button change
-    if (m.ticks_delivered != front.ticks_seen || input_pending(m, blocking)) {
-        front.ticks_seen = m.ticks_delivered;
-        front.calm = 0;
-    }
     // Input handed and not yet taken, or the editor still drawing what came: it runs on.
-    if (input_pending(m, blocking) || front.calm++ < QUIET_REQUESTS) return;
+    if (live_run_on(front.live, blocking)) return;
     // The editor has polled with nothing to do: show the picture, then sleep (no busy loop)
     // until input comes or a tick that may change the picture falls due. A poll returns to
     // the editor after the sleep so that the ticks reach it; a read that must block stays
     // here, raising the ticks itself, until a key byte comes.
-    bool changed = present_if_changed();
+    live_shown(front.live, present_if_changed());
     sound_bells();
-    if (changed && front.woke_by_timeout && !front.input_since_sleep)
-        idle_note_change(front.idle, m.ticks_delivered, front.slept_ticks <= IDLE_FAST_TICKS);
     if (!blocking) {
-        sleep_for_input(idle_sleep_ticks(front.idle, m.ticks_delivered));
+        sleep_for_input(live_poll_sleep_ticks(front.live));
         return;
     }
-    while (!input_pending(m, blocking)) {
+    while (!live_input_pending(blocking)) {
         sleep_for_input(IDLE_SLOW_TICKS);
         machine_clock_poll();
         present_if_changed();

@@ -27,13 +27,13 @@ void window_to_screen(const WindowLayout& l, int wx, int wy, int& x, int& y);
 // ... and a screen pixel to the middle of its window pixels, for warping the host pointer.
 void screen_to_window(const WindowLayout& l, int x, int y, int& wx, int& wy);
 
-// A key press: the PC-98 key it stands for; false for keys that are none (letters come as
-// text, Alt+Enter is the front end's own).
+// A key press: the PC-98 key it stands for in the front ends' key table (host/keys.h); false
+// for keys that are none (letters come as text, Alt+Enter is the front end's own).
 bool window_key(SDL_Keycode sym, uint16_t mod, PcKey& key);
 
 // Alt+Enter: full screen on and off.
 bool window_fullscreen_key(SDL_Keycode sym, uint16_t mod);
 
 // Typed text (UTF-8, perhaps committed by an input method) as Shift-JIS bytes appended to
-// `sjis`; returns how many characters had no Shift-JIS form and were left out.
+// `sjis` (keys_text); returns how many characters had no Shift-JIS form and were left out.
 size_t window_text(const std::string& utf8, std::string& sjis);

@@ -46,6 +46,18 @@ uint8_t allocate(EmsManager& e, uint16_t pages, uint16_t& handle) {
     return EMS_OK;
 }
 
+// The page in frame f back to its handle; the frame then holds nothing and is cleared.
+void map_out(EmsManager& e, EmsFrame& f) {
+    if (f.handle != 0) {
+        auto h = e.handles.find(f.handle);
+        if (h != e.handles.end() && f.logical < h->second.pages.size())
+            h->second.pages[f.logical] = f.memory;
+    }
+    f.handle = 0;
+    f.logical = 0;
+    f.memory.fill(0);
+}
+
 uint8_t map_page(EmsManager& e, uint8_t physical, uint16_t logical, uint16_t handle) {
     e.map_calls++;
     auto h = e.handles.find(handle);
@@ -53,14 +65,16 @@ uint8_t map_page(EmsManager& e, uint8_t physical, uint16_t logical, uint16_t han
     auto f = std::find_if(e.frames.begin(), e.frames.end(),
                           [&](const EmsFrame& fr) { return fr.physical == physical; });
     if (f == e.frames.end()) return EMS_PHYSICAL_OUT_OF_RANGE;
-    if (logical == EMS_UNMAP) {
-        f->handle = 0;
-        f->logical = 0;
-        return EMS_OK;
-    }
-    if (logical >= h->second.pages.size()) return EMS_LOGICAL_OUT_OF_RANGE;
+    if (logical != EMS_UNMAP && logical >= h->second.pages.size()) return EMS_LOGICAL_OUT_OF_RANGE;
+    map_out(e, *f);
+    if (logical == EMS_UNMAP) return EMS_OK;
+    // A page can stand in one frame at a time here (two copies would part ways): one mapped
+    // elsewhere moves, with what was written there. The editor never maps a chunk twice.
+    for (EmsFrame& other : e.frames)
+        if (other.handle == handle && other.logical == logical) map_out(e, other);
     f->handle = handle;
     f->logical = logical;
+    f->memory = h->second.pages[logical];
     return EMS_OK;
 }
 
@@ -68,7 +82,7 @@ uint8_t deallocate(EmsManager& e, uint16_t handle) {
     auto h = e.handles.find(handle);
     if (h == e.handles.end()) return EMS_INVALID_HANDLE;
     for (EmsFrame& f : e.frames)
-        if (f.handle == handle) f.handle = 0, f.logical = 0;
+        if (f.handle == handle) map_out(e, f);
     e.free_pages = uint16_t(e.free_pages + h->second.pages.size());
     e.handles.erase(h);
     return EMS_OK;
@@ -140,13 +154,7 @@ uint8_t* ems_frame_ptr(uint32_t lin, uint32_t len) {
         uint32_t base = uint32_t(f.segment) << 4;
         if (lin < base || lin - base >= EMS_PAGE_SIZE || len > EMS_PAGE_SIZE - (lin - base))
             continue;
-        uint32_t off = lin - base;
-        if (f.handle != 0) {
-            auto h = e.handles.find(f.handle);
-            if (h != e.handles.end() && f.logical < h->second.pages.size())
-                return &h->second.pages[f.logical][off];
-        }
-        return &e.unmapped[off];
+        return &f.memory[lin - base];
     }
     return nullptr;
 }

@@ -9,14 +9,21 @@
 
 constexpr uint32_t EMS_PAGE_SIZE = 16384;
 
+// A physical page frame: a fixed 16 KB area of the address space, like the machine's. A map
+// call swaps contents: the page mapped before is written back to its handle, the new one is
+// copied in, so an address taken before the call sees the newly mapped page.
 struct EmsFrame {
     uint16_t segment = 0;
     uint16_t physical = 0;
-    // What is mapped there: handle and logical page, handle 0 for nothing.
+    // What is mapped there: handle and logical page, handle 0 for nothing (the frame is
+    // cleared when its page goes).
     uint16_t handle = 0;
     uint16_t logical = 0;
+    std::array<uint8_t, EMS_PAGE_SIZE> memory{};
 };
 
+// A handle's logical pages; a page mapped into a frame lives in the frame until it is mapped
+// out again.
 struct EmsHandle {
     std::vector<std::array<uint8_t, EMS_PAGE_SIZE>> pages;
 };
@@ -32,7 +39,6 @@ struct EmsManager {
     std::map<uint16_t, EmsHandle> handles;
     uint16_t next_handle = 1;
     uint32_t map_calls = 0;
-    std::array<uint8_t, EMS_PAGE_SIZE> unmapped{};  // what a frame shows with nothing mapped
 };
 
 // machine_call_far, for interrupt 0x67.

@@ -88,6 +88,10 @@ enum MouseFunction : uint16_t {
     MOUSE_SET_OPTION_BITS = 0xFF,
 };
 
+// State queries a host change needs before the next may come (see MouseDriver::queries_due).
+constexpr uint8_t MOVE_QUERIES = 1;
+constexpr uint8_t BUTTON_QUERIES = 2;
+
 int16_t clamp16(int v, int lo, int hi) {
     return int16_t(std::clamp(v, lo, std::max(lo, hi)));
 }
@@ -188,13 +192,17 @@ void mouse_pointer_erase() {
     d.shown = false;
 }
 
+bool mouse_change_seen() {
+    return mach().mouse.queries_due == 0;
+}
+
 void mouse_host_move(int x, int y) {
     MouseDriver& d = mach().mouse;
     int16_t ox = d.x, oy = d.y;
     move_to(x, y);
     d.motion_x = uint16_t(d.motion_x + (d.x - ox));
     d.motion_y = uint16_t(d.motion_y + (d.y - oy));
-    d.change_seen = false;
+    d.queries_due = std::max<uint8_t>(d.queries_due, MOVE_QUERIES);
 }
 
 void mouse_host_button(int button, bool down) {
@@ -208,7 +216,7 @@ void mouse_host_button(int button, bool down) {
         log.x = d.x;
         log.y = d.y;
     }
-    d.change_seen = false;
+    d.queries_due = BUTTON_QUERIES;
 }
 
 void mouse_int33(Regs& r) {
@@ -232,7 +240,7 @@ void mouse_int33(Regs& r) {
                 r.ax = d.left ? 0xFFFF : 0;
                 r.bx = d.right ? 0xFFFF : 0;
             }
-            d.change_seen = true;
+            if (d.queries_due > 0) d.queries_due--;
             break;
         case MOUSE_SET_POS: move_to(int16_t(r.cx), int16_t(r.dx)); break;
         case MOUSE_PRESS:

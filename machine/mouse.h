@@ -45,9 +45,11 @@ struct MouseDriver {
     std::array<uint8_t, 4 * MOUSE_PTR_H * 3> drawn{};
     uint32_t drawn_call = 0;
     MouseForeignDraw foreign;
-    // Set by the host when it changes position or buttons, cleared by a state query (function
-    // 3): the headless runner hands the next mouse step only once a query has seen the last one.
-    bool change_seen = true;
+    // State queries (function 3) still owed to the host's last change before it counts as
+    // seen: one for a move, two for a button, since the poll that sees one button's change
+    // leaves the other button's for the next poll. The input pumps hand on the next mouse
+    // step only at 0.
+    uint8_t queries_due = 0;
     MouseButtonLog press[2], release[2];  // [0] left, [1] right
     uint16_t motion_x = 0, motion_y = 0;
     uint16_t ratio_h = 8, ratio_v = 16, option = 0;
@@ -62,6 +64,10 @@ void mouse_int33(Regs& r);
 void mouse_host_move(int x, int y);
 // ... and buttons pressed or released.
 void mouse_host_button(int button, bool down);  // 0 left, 1 right
+
+// The input pumps, before they hand on the next mouse step: the host's last change has been
+// seen by as many state queries as it needs.
+bool mouse_change_seen();
 
 // Draws or removes the pointer (used by the driver, by the host when the pointer moves). The
 // erase counts in `foreign` any change someone else made under the pointer since it was drawn.

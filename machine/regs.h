@@ -4,8 +4,15 @@
 
 struct Regs {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
-    // Host address of the buffer a call hands over (DS:DX, BX:CX, ES:DI, DS:BX ...). The
-    // segment registers still carry the nominal real-mode address beside it.
+    // Host address of the buffer a call hands over; the services read and write through it.
+    // The registers that name the buffer carry its real-mode address too only where the
+    // buffer is mapped into the machine's memory: the graphics BIOS parameter block (DS:BX
+    // and ES:BX) and the mouse pointer shape (ES:DX). Everywhere else the buffer is the
+    // program's own memory, passed by this pointer alone with those registers left 0: DOS
+    // file names and transfers (DS:DX), the console's key definitions (DS:DX), the CRT BIOS
+    // font and character patterns (BX:CX) and the EMS mappable page array (ES:DI). With no
+    // pointer, the graphics BIOS, the CRT BIOS and the EMS manager read the registers'
+    // address through mem_ptr (tests hand them mapped blocks that way).
     void* ptr = nullptr;
 };
 

@@ -193,7 +193,7 @@ TEST_F(SaveTest, WriteStoresTheBackupAndThenTheSave) {
     for (size_t i = SAVE_SIZE; i < old_backup.size(); i++) expected_backup.push_back(old_backup[i]);
     EXPECT_EQ(read_file("SAVE3.old"), expected_backup);
 
-    char name[10];
+    char name[BACKUP_NAME_SIZE];
     backup_name_build("SAVE9.ZRS", name);
     EXPECT_STREQ(name, "SAVE9.old");
     EXPECT_STREQ(slot_file_name(9), "SAVE9.ZRS");

@@ -169,6 +169,33 @@ TEST_F(HostCli, SameScriptGivesTheSameRun) {
     EXPECT_EQ(pa, pb);
 }
 
+TEST_F(HostCli, AClickStraightAfterAnotherButtonsChangeIsNotLost) {
+    // Each script ends at the quit question only if every click reached the editor: a left
+    // click (or y) answers it and the run ends with 0; a lost click leaves the script run out
+    // (3). Headless and in the window's scripted path alike.
+    struct Case {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"right click on the file list after dragging it",
+         "drag 200 85 240 165\nclick right\ntype y\n"},
+        {"left click answers straight after that",
+         "drag 200 85 240 165\nclick right\nclick left\n"},
+        {"left click straight after a right click elsewhere",
+         "click right 600 300\nclick left 300 200\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string game = demo_game("m" + std::to_string(n++));
+        Result headless = run({"--headless", "--script", "-", game}, c.script);
+        EXPECT_EQ(headless.status, 0) << headless.err;
+        Result window = run({"--script", "-", game}, c.script,
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        EXPECT_EQ(window.status, 0) << window.err;
+    }
+}
+
 TEST_F(HostCli, WindowFrontEndRunsAScriptAsTheHeadlessRunnerDoes) {
     const char* script = "key DOWN\nkey RETURN\ntick 50\nkey ESC\n";
     Result headless =

@@ -77,7 +77,7 @@ void request(void* ctx, bool blocking) {
         f.settle = false;
         return;
     }
-    if (!m.mouse.change_seen || !m.con.queue.empty()) {
+    if (!mouse_change_seen() || !m.con.queue.empty()) {
         // Keys wait while a drag follows the mouse: let go of the button, then give up.
         if (++f.stalled == STALL_LIMIT / 2 && m.mouse.left) mouse_host_button(0, false);
         if (f.stalled >= STALL_LIMIT) throw Done{};

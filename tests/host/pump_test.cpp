@@ -89,16 +89,45 @@ TEST_F(PumpTest, MouseStepWaitsForAQueryToSeeTheLastChange) {
 TEST_F(PumpTest, ClickIsSeenAsPressThenRelease) {
     start("click left 30 40\n");
     std::vector<bool> left_seen;
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 5; i++) {
         key_waiting();
         left_seen.push_back(query().left);
     }
-    // move, press, release: each seen by a query before the next is handed.
-    EXPECT_EQ(left_seen, (std::vector<bool>{false, true, false}));
+    // move (one query), press and release (two queries each) before the next is handed.
+    EXPECT_EQ(left_seen, (std::vector<bool>{false, true, true, false, false}));
     EXPECT_THROW(key_waiting(), InputExhausted);
     EXPECT_EQ(mach().mouse.x, 30);
     EXPECT_EQ(mach().mouse.press[0].count, 1u);
     EXPECT_EQ(mach().mouse.release[0].count, 1u);
+}
+
+TEST_F(PumpTest, APollThatLooksAtOneButtonAtATimeSeesEveryEdge) {
+    // The editor's poll takes a left change alone and leaves the right button for the next
+    // poll; a left press outside the items starts a drag, whose own queries follow the mouse
+    // until the release. The poll after the drag is busy with the left release, so a right
+    // click straight after it, and a left click straight after that, must wait for it.
+    start("drag 10 10 30 10\nclick right\nclick left 50 50\n");
+    bool prev_left = false, prev_right = false;
+    std::string edges;
+    try {
+        for (int i = 0; i < 100; i++) {
+            MouseState s = query();
+            if (s.left != prev_left) {
+                edges += s.left ? "L" : "l";
+                prev_left = s.left;
+                if (s.left && edges == "L") {
+                    while (query().left) {
+                    }  // the drag's loop
+                    edges += "-";
+                }
+            } else if (s.right != prev_right) {
+                edges += s.right ? "R" : "r";
+                prev_right = s.right;
+            }
+        }
+    } catch (const InputExhausted&) {
+    }
+    EXPECT_EQ(edges, "L-lRrLl");
 }
 
 TEST_F(PumpTest, BlockingReadHandsOnMouseAndTickStepsUntilAKey) {

@@ -126,6 +126,31 @@ TEST_F(EmsTest, FrameShowsTheMappedLogicalPage) {
     EXPECT_NE(mem_ptr(0xC800, 100)[0], 0x11);
 }
 
+TEST_F(EmsTest, AStaleFrameAddressSeesTheNewlyMappedPage) {
+    // A frame is a fixed area: an address taken while one page was mapped shows whatever is
+    // mapped into the frame now, and what was written through it stays with its page.
+    uint16_t h = allocate(2);
+    ASSERT_EQ(map(0, 0, h), 0);
+    uint8_t* frame = mem_ptr(0xC000, 0, EMS_PAGE_SIZE);
+    ASSERT_NE(frame, nullptr);
+    std::memset(frame, 0x11, EMS_PAGE_SIZE);
+    ASSERT_EQ(map(0, 1, h), 0);
+    EXPECT_EQ(mem_ptr(0xC000, 0, EMS_PAGE_SIZE), frame) << "the frame does not move";
+    EXPECT_EQ(frame[0], 0) << "the stale address shows page 1";
+    frame[EMS_PAGE_SIZE - 1] = 0x22;
+    ASSERT_EQ(map(0, 0, h), 0);
+    EXPECT_EQ(frame[0], 0x11);
+    EXPECT_EQ(frame[EMS_PAGE_SIZE - 1], 0x11);
+    // Page 1 kept its byte, seen through another frame; a page stands in one frame at a time.
+    ASSERT_EQ(map(1, 1, h), 0);
+    EXPECT_EQ(mem_ptr(0xC400, EMS_PAGE_SIZE - 1)[0], 0x22);
+    ASSERT_EQ(map(1, 0, h), 0);
+    EXPECT_EQ(mem_ptr(0xC400, 0)[0], 0x11);
+    EXPECT_EQ(frame[0], 0) << "page 0 went to frame 1 with its bytes";
+    ASSERT_EQ(map(0, 1, h), 0);
+    EXPECT_EQ(frame[EMS_PAGE_SIZE - 1], 0x22);
+}
+
 TEST_F(EmsTest, AbsentManager) {
     MachineConfig c;
     c.ems = false;

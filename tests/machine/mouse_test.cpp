@@ -258,19 +258,38 @@ TEST_F(MouseTest, StateQueryAsksForInputFirstAndMarksTheChangeSeen) {
         c->calls++;
         c->blocking = blocking;
         mouse_host_move(222, 111);
-        mouse_host_button(0, true);
-        EXPECT_FALSE(mach().mouse.change_seen);
+        EXPECT_FALSE(mouse_change_seen());
     };
     Regs r = call(3);
     EXPECT_EQ(ctx.calls, 1);
     EXPECT_FALSE(ctx.blocking);
     EXPECT_EQ(r.cx, 222);
     EXPECT_EQ(r.dx, 111);
-    EXPECT_EQ(r.ax, 0xFFFF);
-    EXPECT_TRUE(mach().mouse.change_seen);
+    EXPECT_TRUE(mouse_change_seen()) << "a move is seen by one query";
     mach().pump = InputPump{};
-    mouse_host_button(1, false);
-    EXPECT_FALSE(mach().mouse.change_seen);
+}
+
+TEST_F(MouseTest, AButtonChangeIsSeenOnlyByTwoQueries) {
+    // The poll that sees one button's change leaves the other's for the next poll: a button
+    // counts as seen once two queries have answered it, also after a move before it.
+    for (bool move_first : {false, true}) {
+        SCOPED_TRACE(move_first ? "move, then press" : "press alone");
+        if (move_first) mouse_host_move(50, 60);
+        mouse_host_button(1, true);
+        EXPECT_FALSE(mouse_change_seen());
+        EXPECT_EQ(call(3).bx, 0xFFFF);
+        EXPECT_FALSE(mouse_change_seen()) << "one query is not enough for a button";
+        call(3);
+        EXPECT_TRUE(mouse_change_seen());
+        call(3);
+        EXPECT_TRUE(mouse_change_seen()) << "more queries change nothing";
+        mouse_host_button(1, false);
+        mouse_host_move(70, 80);  // a move after a button still waits for both queries
+        call(3);
+        EXPECT_FALSE(mouse_change_seen());
+        call(3);
+        EXPECT_TRUE(mouse_change_seen());
+    }
 }
 
 TEST_F(MouseTest, MotionRatioShapeAndOption) {

@@ -297,7 +297,7 @@ struct Monkey {
             }
         }
         if (slot < 0) fail("the image loaded is no save file's content");
-        char backup[16];
+        char backup[BACKUP_NAME_SIZE];
         backup_name_build(slot_file_name(slot), backup);
         expected[upper(backup)] = loaded_bytes;
         expected[slot_file_name(slot)] =
@@ -585,7 +585,7 @@ struct Monkey {
             settle = false;
             return;
         }
-        if (!m.mouse.change_seen) return;
+        if (!mouse_change_seen()) return;
         const bool keys_waiting = !m.con.queue.empty();
         if (keys_waiting) {
             // Only mouse actions go on while keys wait; after long enough, the held buttons are

@@ -6,10 +6,10 @@
 //   EventCode e = field_edit_number(...);
 //
 // A step is handed at an input request once the editor has taken what the step before gave:
-// the key queue is empty and a mouse query has seen the last pointer change. A blocking read
-// (a trail byte, the second byte of a function key) is handed steps until a byte arrives. When
-// the steps have run out the pump throws InputExhausted, so a wait that should have ended
-// shows up as that exception.
+// the key queue is empty and the mouse queries have seen the last change (a button twice, as
+// the script pump waits). A blocking read (a trail byte, the second byte of a function key) is
+// handed steps until a byte arrives. When the steps have run out the pump throws
+// InputExhausted, so a wait that should have ended shows up as that exception.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -82,7 +82,7 @@ struct ScriptedInput {
         self->calls++;
         Machine& m = mach();
         if (!m.con.queue.empty()) return;
-        if (!blocking && !m.mouse.change_seen) return;
+        if (!blocking && !mouse_change_seen()) return;
         if (self->steps.empty()) throw InputExhausted{};
         auto step = std::move(self->steps.front());
         self->steps.pop_front();

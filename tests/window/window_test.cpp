@@ -84,6 +84,24 @@ TEST_F(WindowTest, TwoChunkStorageSplitsRowsAt67) {
     win_close(w);
 }
 
+TEST_F(WindowTest, AnEmsChunkAddressShowsWhatIsMappedIntoItsSlotNow) {
+    // The address of chunk 0 stays valid only until the next mapping into its slot: then it
+    // shows chunk 1. Another slot is another frame.
+    paint_desktop();
+    Window* w = win_open(-1, -1, 60, 5, 8, 18, 20, 1);  // 67 rows in chunk 0, 59 in chunk 1
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->in_ems, 1);
+    const uint8_t* stale = win_chunk_ptr(w, 0, 0);
+    EXPECT_EQ(stale[5], desktop_byte(0, w->vram_offset + 5));
+    EXPECT_EQ(win_chunk_ptr(w, 1, 0), stale);
+    EXPECT_EQ(stale[5], desktop_byte(0, w->vram_offset + 67 * 80 + 5));
+    const uint8_t* other = win_chunk_ptr(w, 0, 1);
+    EXPECT_NE(other, stale);
+    EXPECT_EQ(other[5], desktop_byte(0, w->vram_offset + 5));
+    EXPECT_EQ(stale[5], desktop_byte(0, w->vram_offset + 67 * 80 + 5));
+    win_close(w);
+}
+
 TEST_F(WindowTest, EmsFallsBackToConventionalMemory) {
     struct Case {
         const char* name;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Real X input to the window: a slot chosen with the keyboard, opened with a click and left, the file list dragged
-# by its title, a click on the function-key label that ends the editor, "y" to its question.
+# Real X input to the window: a slot chosen with the keyboard, opened with a click and left,
+# the file list dragged by its title and a right click straight after its release (the quit
+# question, "n"), a click on the function-key label that ends the editor, "y" to its question.
 # The editor ends by itself and its last screen is the one the same steps give headless.
 # Then the window's close button: the first close asks the editor (ESC), the second ends it.
 # Usage: window_input.sh ZRSEDIT MAKE_DEMO_SAVES XWD_CHECK X_CLOSE
@@ -39,7 +40,11 @@ for step in 1 2 3 4 5; do
   xdotool mousemove --window "$win" $((640 - 8 * step)) $((180 + 20 * step))
   pause
 done
-xdotool mouseup 1
+# The release and a right click at once, in one batch of host events: the right click must
+# still reach the editor, which asks whether to end; "n" to that.
+xdotool mouseup 1 click 3
+pause
+xdotool key n
 pause
 # The label of f10, which ends the editor; its question answered yes.
 xdotool mousemove --window "$win" 1180 754
@@ -57,6 +62,8 @@ click left
 key F10
 type n
 drag 320 90 300 140
+click right
+type n
 click left 590 377
 type y
 EOF

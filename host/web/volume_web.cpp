@@ -1,0 +1,184 @@
+#include "host/web/volume_web.h"
+
+#include <map>
+
+#include "machine/dos.h"
+#include "machine/hostfile.h"
+
+namespace {
+
+// A file as the folder holds it, to put the copy back to after a refused write-back.
+struct Held {
+    bool exists = false;
+    std::vector<uint8_t> bytes;
+    int64_t modified = 0;
+};
+
+struct Tracked {
+    std::string where;
+    bool written = false;
+    Held before;  // for files opened to write
+};
+
+struct WebVolume {
+    Volume host;
+    WebFolder folder;
+    std::map<VolFileId, Tracked> files;
+    bool slot_open = false;
+};
+
+WebVolume& vol(void* self) {
+    return *static_cast<WebVolume*>(self);
+}
+void* inner(void* self) {
+    return vol(self).host.state.get();
+}
+const VolumeOps& ops(void* self) {
+    return *vol(self).host.ops;
+}
+
+std::string base_name(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// SAVE0.ZRS .. SAVE9.ZRS in any case.
+bool is_save(const std::string& name) {
+    if (name.size() != 9) return false;
+    std::string upper = name;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return upper.compare(0, 4, "SAVE") == 0 && upper[4] >= '0' && upper[4] <= '9' &&
+           upper.compare(5, 4, ".ZRS") == 0;
+}
+
+Held hold(const std::string& path) {
+    Held h;
+    uint16_t error = 0;
+    HostFd fd = host_open(path, HostAccess::read, error);
+    if (fd == HOST_NO_FILE) return h;
+    uint64_t size = 0;
+    size_t got = 0;
+    if (host_size(fd, size)) {
+        h.bytes.resize(size_t(size));
+        h.exists = host_read_at(fd, 0, h.bytes.data(), h.bytes.size(), got) &&
+                   got == h.bytes.size() && host_modified(fd, h.modified);
+    }
+    host_close(fd);
+    return h;
+}
+
+// The copy back to what the folder holds: the old bytes and time, or no file.
+void put_back(const std::string& path, const Held& h) {
+    if (!h.exists) {
+        host_remove(path);
+        return;
+    }
+    uint16_t error = 0;
+    HostFd fd = host_open_truncate(path, error);
+    if (fd == HOST_NO_FILE) fd = host_create_new(path, false, error);  // deleted meanwhile
+    if (fd == HOST_NO_FILE) return;
+    HostWrite result = HostWrite::all;
+    host_write_at(fd, 0, h.bytes.data(), h.bytes.size(), result);
+    host_set_modified(fd, h.modified);
+    host_close(fd);
+}
+
+void resolve(void* self, const std::string& dos_name, VolNode& out) {
+    ops(self).resolve(inner(self), dos_name, out);
+}
+
+uint16_t open(void* self, const VolNode& node, int mode, VolFileId& file) {
+    if (is_save(base_name(node.where))) vol(self).slot_open = mode != 0;
+    Held before = mode != 0 ? hold(node.where) : Held{};
+    const uint16_t error = ops(self).open(inner(self), node, mode, file);
+    if (error == 0) vol(self).files[file] = Tracked{node.where, false, std::move(before)};
+    return error;
+}
+
+uint16_t create(void* self, const VolNode& node, bool read_only, VolFileId& file) {
+    Held before = node.type == VOL_FILE ? hold(node.where) : Held{};
+    const uint16_t error = ops(self).create(inner(self), node, read_only, file);
+    // A new or emptied file goes back even when nothing is written into it.
+    if (error == 0) vol(self).files[file] = Tracked{node.where, true, std::move(before)};
+    return error;
+}
+
+bool read(void* self, VolFileId file, uint64_t at, uint8_t* buf, size_t n, size_t& got) {
+    return ops(self).read(inner(self), file, at, buf, n, got);
+}
+
+void mark_written(void* self, VolFileId file) {
+    auto it = vol(self).files.find(file);
+    if (it != vol(self).files.end()) it->second.written = true;
+}
+
+VolStored write(void* self, VolFileId file, uint64_t at, const uint8_t* buf, size_t n,
+                const VolWriteFault* fault) {
+    mark_written(self, file);
+    return ops(self).write(inner(self), file, at, buf, n, fault);
+}
+
+VolStored set_size(void* self, VolFileId file, uint64_t size) {
+    mark_written(self, file);
+    return ops(self).set_size(inner(self), file, size);
+}
+
+bool size(void* self, VolFileId file, uint64_t& out) {
+    return ops(self).size(inner(self), file, out);
+}
+
+bool get_time(void* self, VolFileId file, uint16_t& date, uint16_t& time) {
+    return ops(self).get_time(inner(self), file, date, time);
+}
+
+bool set_time(void* self, VolFileId file, uint16_t date, uint16_t time) {
+    return ops(self).set_time(inner(self), file, date, time);
+}
+
+// The copy is closed first; then a written file goes back whole, and only a file the folder
+// took counts as closed well.
+bool close(void* self, VolFileId file) {
+    WebVolume& v = vol(self);
+    auto it = v.files.find(file);
+    bool flushed = ops(self).close(inner(self), file);
+    if (it == v.files.end()) return flushed;
+    Tracked t = std::move(it->second);
+    v.files.erase(it);
+    if (!t.written) return flushed;
+    Held now = hold(t.where);
+    if (flushed && now.exists && v.folder.write(base_name(t.where), now.bytes)) return true;
+    put_back(t.where, t.before);
+    return false;
+}
+
+uint16_t set_read_only(void* self, const VolNode& node, bool read_only) {
+    return ops(self).set_read_only(inner(self), node, read_only);
+}
+
+uint16_t remove(void* self, const VolNode& node) {
+    Held before = hold(node.where);
+    const uint16_t error = ops(self).remove(inner(self), node);
+    if (error != 0 || vol(self).folder.remove(base_name(node.where))) return error;
+    put_back(node.where, before);
+    return DOS_ERR_ACCESS_DENIED;
+}
+
+constexpr VolumeOps WEB_OPS = {resolve, open,     create,   read,  write,         set_size,
+                               size,    get_time, set_time, close, set_read_only, remove};
+
+}  // namespace
+
+Volume volume_web(const std::string& dir, WebFolder folder) {
+    auto state = std::make_shared<WebVolume>();
+    state->host = volume_host(dir);
+    state->folder = folder;
+    Volume v;
+    v.ops = &WEB_OPS;
+    v.state = state;
+    return v;
+}
+
+bool volume_web_slot_open(const Volume& v) {
+    return v.ops == &WEB_OPS && static_cast<const WebVolume*>(v.state.get())->slot_open;
+}

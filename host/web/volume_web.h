@@ -1,0 +1,26 @@
+// The page's volume: the game folder as the page copied it into the module's file system,
+// where the host-folder kind keeps every DOS promise, and each written file sent back whole
+// to the folder it came from (the browser's file handles, or the downloads) when the DOS
+// closes it. A refused write-back fails the close, so the editor shows its own message, and
+// puts the copy back to what the folder still holds.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/volume.h"
+
+// Where the files go back to. Each call returns only when the folder has taken the whole file
+// or refused it (the page: a writable stream committed at its close).
+struct WebFolder {
+    bool (*write)(const std::string& name, const std::vector<uint8_t>& bytes) = nullptr;
+    bool (*remove)(const std::string& name) = nullptr;
+};
+
+// The page's entry, before machine_boot (MachineConfig::volume): the volume over the copy in
+// `dir`, sending changes to `folder`.
+Volume volume_web(const std::string& dir, WebFolder folder);
+
+// The page, when the user would leave it: whether the editor has a slot open (from its
+// read-write open of a save until the list reads the labels again, read-only).
+bool volume_web_slot_open(const Volume& v);

@@ -1,0 +1,222 @@
+#include "host/web/web.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/entry.h"
+#include "host/convert.h"
+#include "host/keys.h"
+#include "host/live.h"
+#include "host/web/volume_web.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
+
+// The page's side (host/web/library.js).
+extern "C" {
+// Sleeps at most `ms` milliseconds, or until the page hands input; 1 when the time ran out.
+int zrs_web_wait(int ms);
+// Puts rows [y0, y1) of the 640x400 RGBA picture at `rgba` on the canvas.
+void zrs_web_show(const uint8_t* rgba, int y0, int y1);
+void zrs_web_beep();
+void zrs_web_ended(int status);
+// A written file back to the game folder, and a deleted one out of it; 1 when done.
+int zrs_web_write_back(const char* name, const uint8_t* bytes, size_t length);
+int zrs_web_remove(const char* name);
+}
+
+namespace {
+
+struct WebEvent {
+    enum Kind { key, text, move, button } kind = key;
+    PcKey pc = PCKEY_ESC;
+    std::string bytes;
+    int x = 0, y = 0, button_no = 0;
+    bool down = false;
+};
+
+struct Page {
+    std::deque<WebEvent> events;  // handed by the page, not yet given to the machine
+    LivePump live;
+    bool have_shown = false;
+    Planes planes{};
+    std::array<uint16_t, 16> palette{};
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(SCREEN_W * SCREEN_H);
+    uint32_t bells_seen = 0;
+};
+
+Page page;
+
+void give(const WebEvent& e) {
+    switch (e.kind) {
+        case WebEvent::key: console_press(e.pc); break;
+        case WebEvent::text:
+            console_feed(reinterpret_cast<const uint8_t*>(e.bytes.data()), e.bytes.size());
+            break;
+        case WebEvent::move: mouse_host_move(e.x, e.y); break;
+        case WebEvent::button:
+            mouse_host_button(e.button_no, e.down);
+            live_note_button(page.live);
+            break;
+    }
+}
+
+void handle_queued() {
+    while (!page.events.empty() && !live_hold_events(page.live)) {
+        WebEvent e = std::move(page.events.front());
+        page.events.pop_front();
+        live_note_input(page.live);
+        give(e);
+    }
+}
+
+// Converts and shows the screen where the planes or the palette changed; the pointer is
+// in the planes (the driver draws it there).
+bool present_if_changed() {
+    const Machine& m = mach();
+    int y0 = 0, y1 = 0;
+    if (!page.have_shown || m.lio.palette != page.palette) {
+        y1 = SCREEN_H;
+    } else {
+        for (int y = 0; y < SCREEN_H; y++) {
+            const size_t at = size_t(y) * (SCREEN_W / 8);
+            for (int p = 0; p < 4; p++) {
+                if (std::memcmp(&m.planes[size_t(p)][at], &page.planes[size_t(p)][at],
+                                SCREEN_W / 8) != 0) {
+                    if (y1 == 0) y0 = y;
+                    y1 = y + 1;
+                    break;
+                }
+            }
+        }
+    }
+    if (y1 <= y0) return false;
+    page.planes = m.planes;
+    page.palette = m.lio.palette;
+    page.have_shown = true;
+    planes_to_argb(page.planes, page.palette, page.pixels.data());
+    // The canvas takes bytes R, G, B, A.
+    for (size_t i = size_t(y0) * SCREEN_W; i < size_t(y1) * SCREEN_W; i++) {
+        const uint32_t c = page.pixels[i];
+        page.pixels[i] = (c & 0xFF00FF00u) | (c >> 16 & 0xFF) | (c & 0xFF) << 16;
+    }
+    zrs_web_show(reinterpret_cast<const uint8_t*>(page.pixels.data()), y0, y1);
+    return true;
+}
+
+void sound_bells() {
+    const Machine& m = mach();
+    if (m.con.bells == page.bells_seen) return;
+    page.bells_seen = m.con.bells;
+    zrs_web_beep();
+}
+
+// Hands the editor's wait to the browser for `ticks` of the clock at most.
+void sleep_for_input(uint32_t ticks) {
+    live_sleeping(page.live, ticks);
+    const bool timed_out = zrs_web_wait(int((ticks * 1000 + 119) / 120)) != 0;
+    live_woke(page.live, timed_out);
+    handle_queued();
+}
+
+bool folder_write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    return zrs_web_write_back(name.c_str(), bytes.data(), bytes.size()) != 0;
+}
+
+bool folder_remove(const std::string& name) {
+    return zrs_web_remove(name.c_str()) != 0;
+}
+
+void web_request(void*, bool blocking) {
+    handle_queued();
+    if (live_run_on(page.live, blocking)) return;
+    // Nothing to do: show the picture, then give the browser the time until input comes or
+    // a tick that may change the picture falls due. A read that must block stays here,
+    // raising the ticks itself, until a key byte comes.
+    live_shown(page.live, present_if_changed());
+    sound_bells();
+    if (!blocking) {
+        sleep_for_input(live_poll_sleep_ticks(page.live));
+        return;
+    }
+    while (!live_input_pending(blocking)) {
+        sleep_for_input(IDLE_SLOW_TICKS);
+        machine_clock_poll();
+        present_if_changed();
+        sound_bells();
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int zrs_web_key(const char* code, const char* key, unsigned mods) {
+    WebEvent e;
+    if (!keys_web(code, key, mods, e.pc)) return 0;
+    page.events.push_back(std::move(e));
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int zrs_web_text(const char* utf8) {
+    WebEvent e;
+    e.kind = WebEvent::text;
+    const size_t refused = keys_text(utf8, e.bytes);
+    if (!e.bytes.empty()) page.events.push_back(std::move(e));
+    return int(refused);
+}
+
+EMSCRIPTEN_KEEPALIVE void zrs_web_mouse(int x, int y, int button, int down) {
+    WebEvent e;
+    e.kind = WebEvent::move;
+    e.x = x;
+    e.y = y;
+    page.events.push_back(e);
+    if (button < 0) return;
+    e.kind = WebEvent::button;
+    e.button_no = button;
+    e.down = down != 0;
+    page.events.push_back(e);
+}
+
+EMSCRIPTEN_KEEPALIVE int zrs_web_slot_open() {
+    return machine_booted() && volume_web_slot_open(mach().dos.volume) ? 1 : 0;
+}
+
+}  // extern "C"
+
+// The page starts the editor in the game folder it copied into the file system (argv[1]).
+int main(int argc, char** argv) {
+    MachineConfig c;
+    c.current_dir = argc > 1 ? argv[1] : "/game";
+    c.volume = volume_web(c.current_dir, WebFolder{folder_write, folder_remove});
+    c.realtime = true;
+    std::string error;
+    int status = 4;
+    if (machine_boot(c, &error)) {
+        page = Page{};
+        Machine& m = mach();
+        page.bells_seen = m.con.bells;
+        m.pump.fn = web_request;
+        try {
+            status = zrs_main();
+        } catch (const DosExit& e) {
+            status = e.status;
+        } catch (const std::exception& e) {
+            // The page must still learn that the editor has gone.
+            std::fprintf(stderr, "zrsedit: stopped: %s\n", e.what());
+        }
+        present_if_changed();
+        machine_halt();
+    } else {
+        std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
+    }
+    zrs_web_ended(status);
+    return status;
+}

@@ -1,0 +1,89 @@
+// The interactive front ends' input-request rules on a booted machine, the test playing both
+// the front end (handing input) and the editor (its DOS and mouse queries).
+#include "host/live.h"
+
+#include <gtest/gtest.h>
+
+#include "machine/machine.h"
+
+namespace {
+
+class LiveTest : public ::testing::Test {
+   protected:
+    LivePump live;
+
+    void SetUp() override {
+        MachineConfig cfg;
+        std::string error;
+        ASSERT_TRUE(machine_boot(cfg, &error)) << error;
+    }
+    void TearDown() override { machine_halt(); }
+
+    void query_mouse() {
+        Regs r;
+        r.ax = 3;
+        int86(0x33, r);
+    }
+    void read_key() {
+        Regs r;
+        r.ax = 0x0700;
+        int86(0x21, r);
+    }
+};
+
+TEST_F(LiveTest, EventsBehindAButtonChangeWaitUntilTheEditorHasSeenIt) {
+    mouse_host_button(0, true);
+    live_note_button(live);
+    EXPECT_TRUE(live_hold_events(live));
+    for (int i = 0; i < 10 && !mouse_change_seen(); i++) {
+        EXPECT_TRUE(live_hold_events(live));
+        query_mouse();
+    }
+    ASSERT_TRUE(mouse_change_seen());
+    EXPECT_FALSE(live_hold_events(live));
+    // A pointer move alone holds nothing back.
+    mouse_host_move(10, 10);
+    EXPECT_FALSE(live_hold_events(live));
+}
+
+TEST_F(LiveTest, TheEditorRunsOnWhileInputWaitsAndForSomeQuietRequestsAfter) {
+    // Nothing handed: a few requests to finish drawing, then the front end may sleep.
+    for (int i = 0; i < LIVE_QUIET_REQUESTS; i++) EXPECT_TRUE(live_run_on(live, false)) << i;
+    EXPECT_FALSE(live_run_on(live, false));
+    // A key byte to take: runs on, and a blocking read counts only the key queue.
+    console_press(PCKEY_RETURN);
+    EXPECT_TRUE(live_input_pending(true));
+    EXPECT_TRUE(live_run_on(live, true));
+    read_key();
+    EXPECT_FALSE(live_input_pending(true));
+    // A mouse change not yet queried keeps a poll going, not a blocking read.
+    mouse_host_move(20, 20);
+    EXPECT_TRUE(live_input_pending(false));
+    EXPECT_FALSE(live_input_pending(true));
+    // New ticks start the quiet count again.
+    query_mouse();
+    while (live_run_on(live, false)) {
+    }
+    machine_tick(1);
+    EXPECT_TRUE(live_run_on(live, false));
+}
+
+TEST_F(LiveTest, OnlyChangesTheTicksMadeTeachTheIdlePlan) {
+    // Woken by the time running out and the picture changed with no input: a change of its own.
+    live_sleeping(live, IDLE_FAST_TICKS);
+    live_woke(live, true);
+    machine_tick(30);
+    live_shown(live, true);
+    EXPECT_TRUE(live.idle.have_change);
+    EXPECT_EQ(live.idle.change, mach().ticks_delivered);
+    // Input came during the sleep: the change is the input's, not the clock's.
+    const uint64_t before = live.idle.change;
+    live_sleeping(live, IDLE_FAST_TICKS);
+    live_note_input(live);
+    live_woke(live, false);
+    machine_tick(30);
+    live_shown(live, true);
+    EXPECT_EQ(live.idle.change, before);
+}
+
+}  // namespace

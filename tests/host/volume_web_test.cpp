@@ -1,0 +1,142 @@
+// The page's volume over a scratch folder, with a game folder of the test's own that takes or
+// refuses what comes back.
+#include "host/web/volume_web.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "machine/dos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// The game folder the files go back to.
+struct Folder {
+    std::map<std::string, Bytes> files;
+    std::vector<std::string> removed;
+    bool refuse = false;
+};
+Folder folder;
+
+bool folder_write(const std::string& name, const Bytes& bytes) {
+    if (folder.refuse) return false;
+    folder.files[name] = bytes;
+    return true;
+}
+bool folder_remove(const std::string& name) {
+    if (folder.refuse) return false;
+    folder.removed.push_back(name);
+    return true;
+}
+
+class VolumeWebTest : public ::testing::Test {
+   protected:
+    fs::path dir;
+    Volume v;
+
+    void SetUp() override {
+        folder = Folder{};
+        dir = fs::temp_directory_path() / ("zrs-volweb-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        put("SAVE1.ZRS", Bytes(2326, 7));
+        fs::last_write_time(dir / "SAVE1.ZRS",
+                            fs::file_time_type::clock::now() - std::chrono::hours(48));
+        v = volume_web(dir.string(), WebFolder{folder_write, folder_remove});
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void put(const std::string& name, const Bytes& b) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+    Bytes get(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    VolNode node(const std::string& name) {
+        VolNode n;
+        v.ops->resolve(v.state.get(), name, n);
+        return n;
+    }
+    VolFileId open(const std::string& name, int mode) {
+        VolFileId f = 0;
+        EXPECT_EQ(v.ops->open(v.state.get(), node(name), mode, f), 0) << name;
+        return f;
+    }
+    bool write(VolFileId f, const Bytes& b) {
+        return v.ops->write(v.state.get(), f, 0, b.data(), b.size(), nullptr) == VolStored::all;
+    }
+    bool close(VolFileId f) { return v.ops->close(v.state.get(), f); }
+};
+
+TEST_F(VolumeWebTest, AWrittenFileGoesBackWholeAtItsCloseAndAReadOneNever) {
+    ASSERT_TRUE(close(open("save1.zrs", 0)));
+    EXPECT_TRUE(folder.files.empty());
+    // Written in part: the whole file goes back, under the name the copy has.
+    VolFileId f = open("SAVE1.ZRS", 2);
+    ASSERT_TRUE(write(f, Bytes(10, 9)));
+    EXPECT_TRUE(folder.files.empty()) << "not before the close";
+    ASSERT_TRUE(close(f));
+    Bytes want(2326, 7);
+    std::fill(want.begin(), want.begin() + 10, 9);
+    ASSERT_EQ(folder.files.count("SAVE1.ZRS"), 1u);
+    EXPECT_EQ(folder.files["SAVE1.ZRS"], want);
+    // Made new and left empty: it exists in the folder too.
+    VolFileId made = 0;
+    ASSERT_EQ(v.ops->create(v.state.get(), node("SAVE1.old"), false, made), 0);
+    ASSERT_TRUE(close(made));
+    EXPECT_EQ(folder.files["SAVE1.old"], Bytes());
+}
+
+TEST_F(VolumeWebTest, ARefusedWriteBackFailsTheCloseAndPutsTheCopyBack) {
+    const auto old_time = fs::last_write_time(dir / "SAVE1.ZRS");
+    folder.refuse = true;
+    VolFileId f = open("SAVE1.ZRS", 2);
+    ASSERT_TRUE(write(f, Bytes(2326, 1)));
+    EXPECT_FALSE(close(f));
+    EXPECT_EQ(get("SAVE1.ZRS"), Bytes(2326, 7));
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(
+                  fs::last_write_time(dir / "SAVE1.ZRS") - old_time)
+                  .count(),
+              0);
+    // A file made here and refused is not left in the copy.
+    VolFileId made = 0;
+    ASSERT_EQ(v.ops->create(v.state.get(), node("SAVE1.old"), false, made), 0);
+    ASSERT_TRUE(write(made, Bytes(5, 5)));
+    EXPECT_FALSE(close(made));
+    EXPECT_FALSE(fs::exists(dir / "SAVE1.old"));
+    EXPECT_TRUE(folder.files.empty());
+}
+
+TEST_F(VolumeWebTest, ADeleteReachesTheFolderOrIsUndone) {
+    put("SAVE1.old", Bytes(3, 3));
+    EXPECT_EQ(v.ops->remove(v.state.get(), node("SAVE1.OLD")), 0);
+    EXPECT_EQ(folder.removed, std::vector<std::string>{"SAVE1.old"});
+    put("SAVE1.old", Bytes(3, 3));
+    folder.refuse = true;
+    EXPECT_NE(v.ops->remove(v.state.get(), node("SAVE1.old")), 0);
+    EXPECT_EQ(get("SAVE1.old"), Bytes(3, 3));
+}
+
+TEST_F(VolumeWebTest, ASlotIsOpenFromTheSavesReadWriteOpenUntilTheLabelsAreRead) {
+    EXPECT_FALSE(volume_web_slot_open(v));
+    close(open("SAVE1.ZRS", 2));
+    EXPECT_TRUE(volume_web_slot_open(v));
+    put("ank.fnt", Bytes(16, 0));
+    close(open("ANK.FNT", 0));  // other files change nothing
+    EXPECT_TRUE(volume_web_slot_open(v));
+    close(open("SAVE1.ZRS", 0));
+    EXPECT_FALSE(volume_web_slot_open(v));
+    EXPECT_FALSE(volume_web_slot_open(volume_host(dir.string())));
+}
+
+}  // namespace

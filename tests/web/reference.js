@@ -1,0 +1,113 @@
+// The headless runner's side of the page's tests: the same steps run by the native binary on
+// a fresh copy of the demo saves, its screenshots read back as RGBA.
+'use strict';
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const {ROOT} = require('./browser.js');
+
+const BUILD = process.env.ZRS_NATIVE_BUILD || path.join(ROOT, 'build');
+const made = [];
+process.on('exit', () => made.forEach(d => fs.rmSync(d, {recursive: true, force: true})));
+
+// A fresh game folder of demo saves, each file's time set as `times` says (name -> ms), so
+// that the labels' dates agree with the page's private storage.
+function demoFolder(times = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zrs-web-ref-'));
+  made.push(dir);
+  execFileSync(path.join(BUILD, 'make_demo_saves'), [dir]);
+  for (const [name, ms] of Object.entries(times))
+    fs.utimesSync(path.join(dir, name), ms / 1000, ms / 1000);
+  return dir;
+}
+
+// Runs the steps (script lines) in `dir`, the shots named in them written there; the run
+// ends when the steps run out (exit status 3) or the editor ends (0).
+function runSteps(dir, steps) {
+  try {
+    execFileSync(path.join(BUILD, 'zrsedit'), ['--headless', '--script', '-', dir],
+                 {input: steps.join('\n') + '\n', env: {...process.env, TZ: 'UTC'},
+                  stdio: ['pipe', 'ignore', 'pipe']});
+  } catch (e) {
+    if (e.status !== 3) throw e;
+  }
+}
+
+// An 8-bit indexed PNG of the runner (640 x 400, palette of the screen) as RGBA bytes.
+function readPng(file) {
+  const data = fs.readFileSync(file);
+  let at = 8, width = 0, height = 0, palette = null;
+  const idat = [];
+  while (at < data.length) {
+    const len = data.readUInt32BE(at);
+    const type = data.toString('latin1', at + 4, at + 8);
+    const chunk = data.subarray(at + 8, at + 8 + len);
+    if (type === 'IHDR') {
+      width = chunk.readUInt32BE(0);
+      height = chunk.readUInt32BE(4);
+      if (chunk[8] !== 8 || chunk[9] !== 3) throw new Error(file + ': not 8-bit indexed');
+    } else if (type === 'PLTE') {
+      palette = chunk;
+    } else if (type === 'IDAT') {
+      idat.push(chunk);
+    }
+    at += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const rows = [];
+  let prev = Buffer.alloc(width);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (width + 1)];
+    const line = Buffer.from(raw.subarray(y * (width + 1) + 1, (y + 1) * (width + 1)));
+    for (let x = 0; x < width; x++) {
+      const a = x > 0 ? line[x - 1] : 0, b = prev[x], c = x > 0 ? prev[x - 1] : 0;
+      let add = 0;
+      if (filter === 1) add = a;
+      else if (filter === 2) add = b;
+      else if (filter === 3) add = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[x] = (line[x] + add) & 0xFF;
+    }
+    rows.push(line);
+    prev = line;
+  }
+  const out = Buffer.alloc(width * height * 4);
+  rows.forEach((line, y) => line.forEach((v, x) => {
+    const o = (y * width + x) * 4;
+    out[o] = palette[v * 3];
+    out[o + 1] = palette[v * 3 + 1];
+    out[o + 2] = palette[v * 3 + 2];
+    out[o + 3] = 255;
+  }));
+  return out;
+}
+
+// Where two 640x400 RGBA pictures differ: the box around all differing pixels (null when none).
+function differences(a, b) {
+  let box = null;
+  for (let i = 0; i < 640 * 400; i++) {
+    const o = i * 4;
+    if (a[o] === b[o] && a[o + 1] === b[o + 1] && a[o + 2] === b[o + 2]) continue;
+    const x = i % 640, y = Math.floor(i / 640);
+    if (!box) box = {x0: x, y0: y, x1: x, y1: y};
+    box.x0 = Math.min(box.x0, x);
+    box.y0 = Math.min(box.y0, y);
+    box.x1 = Math.max(box.x1, x);
+    box.y1 = Math.max(box.y1, y);
+  }
+  return box;
+}
+
+// The two are the same picture but for what lies within one 16x16 box (the mouse pointer,
+// which the page shows and the runner's screenshots leave out).
+function sameButPointer(a, b) {
+  const box = differences(a, b);
+  return !box || (box.x1 - box.x0 < 16 && box.y1 - box.y0 < 16);
+}
+
+module.exports = {demoFolder, runSteps, readPng, differences, sameButPointer};
