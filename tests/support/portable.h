@@ -40,6 +40,9 @@ int shell_run(const std::string& command);
 // A named pipe at `path`; false where the host has none.
 bool make_fifo(const std::string& path);
 
+// A variable of this process's environment set, for what the test starts in-process.
+void env_set(const std::string& name, const std::string& value);
+
 // A file's modification time in seconds since 1970, and setting it; -1 / false on failure.
 int64_t file_modified(const std::string& path);
 bool file_set_modified(const std::string& path, int64_t seconds);

@@ -64,6 +64,10 @@ bool make_fifo(const std::string& path) {
     return mkfifo(path.c_str(), 0644) == 0;
 }
 
+void env_set(const std::string& name, const std::string& value) {
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
 int64_t file_modified(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtime) : -1;

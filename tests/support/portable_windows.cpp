@@ -124,6 +124,10 @@ bool make_fifo(const std::string&) {
     return false;
 }
 
+void env_set(const std::string& name, const std::string& value) {
+    _putenv_s(name.c_str(), value.c_str());
+}
+
 int64_t file_modified(const std::string& path) {
     struct _stat64 st {};
     return _wstat64(wide(path).c_str(), &st) == 0 ? int64_t(st.st_mtime) : -1;
