@@ -1,6 +1,7 @@
 // The host's files on Windows, through the wide Win32 calls: paths arrive as UTF-8, every file
 // is opened as bytes (there is no text mode below the C library), and the read-only attribute
-// is the file's own, as on DOS. Names already match without regard to case.
+// is the file's own, as on DOS. A name is found under its stored spelling only, as on POSIX,
+// so that the volume's own case-blind matching gives the stored name.
 #include <windows.h>
 
 #include <algorithm>
@@ -83,6 +84,21 @@ FILETIME filetime(int64_t seconds) {
     return FILETIME{DWORD(steps), DWORD(steps >> 32)};
 }
 
+// Whether the last component of `path` is stored under another spelling ("SAVE1.OLD" asked,
+// "SAVE1.old" stored). The volume matches names without regard to case itself and wants the
+// stored name, as on a host whose names keep their case.
+bool stored_otherwise(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L"/\\");
+    const std::wstring last = cut == std::wstring::npos ? path : path.substr(cut + 1);
+    if (last.empty() || last == L"." || last == L".." || last.find_first_of(L"*?:") != last.npos)
+        return false;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(path.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return last != found.cFileName;
+}
+
 }  // namespace
 
 void host_files_init() {
@@ -92,9 +108,11 @@ void host_files_init() {
 
 bool host_stat(const std::string& path, bool follow, HostStat& out) {
     out = HostStat{};
+    const std::wstring w = wide(path);
+    if (stored_otherwise(w)) return false;
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
-                           OPEN_EXISTING, flags, nullptr);
+    HANDLE h = CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                           flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
     const bool got = GetFileInformationByHandle(h, &info);
