@@ -31,7 +31,8 @@ stop() {
   for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -k 2>/dev/null || true; done
 }
 trap stop EXIT
-for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -p; done
+# A server already running for a prefix (an earlier run still ending) is used as it is.
+for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -p 2>/dev/null || true; done
 WINEPREFIX=$main wineboot >/dev/null 2>&1
 
 status=0
