@@ -12,7 +12,9 @@ export WINEDEBUG=-all
 unset DISPLAY  # the prefixes start without a display; the X tests bring their own
 
 cmake -S . -B "$win" -DZRS_HOST_BUILD="$linux" >/dev/null
-cmake --build "$win" -j "$jobs" >"$win/tests-build.log" 2>&1 || { tail -30 "$win/tests-build.log"; exit 1; }
+# The test programs, and the zip again from the exe they test.
+{ cmake --build "$win" -j "$jobs" && cmake --build "$win" --target windows_zip; } \
+  >"$win/tests-build.log" 2>&1 || { tail -30 "$win/tests-build.log"; exit 1; }
 
 main=$win/wine/main
 x_tests=(window_picture window_input)
