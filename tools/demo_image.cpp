@@ -2,12 +2,11 @@
 // boot sector with its BPB, both FATs and an empty root; the rest is left sparse.
 #include "tools/demo_image.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "machine/hostfile.h"
 
 namespace {
 
@@ -67,15 +66,25 @@ Bytes volume_start(const Layout& l) {
     return b;
 }
 
-bool write_at(int fd, uint64_t at, const Bytes& b) {
-    return ::pwrite(fd, b.data(), b.size(), off_t(at)) == ssize_t(b.size());
+bool write_at(HostFd fd, uint64_t at, const Bytes& b) {
+    HostWrite result = HostWrite::all;
+    return host_write_at(fd, at, b.data(), b.size(), result) == b.size() &&
+           result == HostWrite::all;
+}
+
+// The image file emptied when it exists, else made.
+HostFd create_or_empty(const std::string& path) {
+    HostStat st;
+    uint16_t error = 0;
+    if (host_stat(path, true, st)) return host_open_truncate(path, error);
+    return host_create_new(path, false, error);
 }
 
 }  // namespace
 
 bool demo_image_format(const std::string& path, bool hard_disk, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return error = "cannot write " + path, false;
+    const HostFd fd = create_or_empty(path);
+    if (fd == HOST_NO_FILE) return error = "cannot write " + path, false;
     bool ok = true;
     if (!hard_disk) {
         // FDI header of a 2HD disk: 77 cylinders, 2 heads, 8 sectors of 1024 bytes.
@@ -84,7 +93,7 @@ bool demo_image_format(const std::string& path, bool hard_disk, std::string& err
         for (int i = 0; i < 8; i++) put32(&h[4 * i], fields[i]);
         ok = write_at(fd, 0, h) &&
              write_at(fd, 4096, volume_start({1024, 1, 192, 1232, 0xFE, 8, 2})) &&
-             ::ftruncate(fd, 4096 + 1261568) == 0;
+             host_set_size(fd, 4096 + 1261568);
     } else {
         // HDI of 602 cylinders x 8 heads x 17 sectors of 512 bytes; the DOS partition takes
         // cylinders 1 to 601 with 1024-byte logical sectors.
@@ -105,9 +114,9 @@ bool demo_image_format(const std::string& path, bool hard_disk, std::string& err
         ok = write_at(fd, 0, h) &&
              write_at(fd, 4096 + CYL,
                       volume_start({1024, 2, 512, (CYLS - 1) * CYL / 1024, 0xF8, 17, 8})) &&
-             ::ftruncate(fd, off_t(4096) + uint64_t(CYL) * CYLS) == 0;
+             host_set_size(fd, 4096 + uint64_t(CYL) * CYLS);
     }
-    ok = ::close(fd) == 0 && ok;
+    ok = host_close(fd) && ok;
     if (!ok) error = "cannot write " + path;
     return ok;
 }

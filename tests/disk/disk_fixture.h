@@ -3,8 +3,6 @@
 // sectors as raw, FDI and D88; 40 MB hard disks with a PC-98 partition table as HDI and NHD.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +11,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/portable.h"
 
 namespace disk_fixture {
 
@@ -32,6 +32,17 @@ inline void save(const std::string& path, const Bytes& b) {
         .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
+// A file no one may write: on Windows its read-only attribute.
+inline bool make_read_only(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove, ec);
+    return !ec;
+}
+
 inline void put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; i++) b[at + i] = uint8_t(v >> (8 * i));
 }
@@ -47,27 +58,18 @@ inline uint16_t get16(const Bytes& b, size_t at) {
 // exited 0 (a signal, as mtools gives on some damage, is a failure).
 inline bool sh(const std::string& cmd, std::string* out = nullptr) {
     const std::string full = "TZ=UTC MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 timeout -s KILL 60 " +
-                             std::string("sh -c '") + cmd + "' 2>&1";
-    FILE* p = ::popen(full.c_str(), "r");
-    if (!p) return false;
+                             std::string("sh -c '") + cmd + "'";
     std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    const int st = ::pclose(p);
+    const int st = shell_capture(full, text);
     if (out) *out = text;
-    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    return st == 0;
 }
 
 struct Scratch {
     std::string dir;
-    Scratch() {
-        char tmpl[] = "/tmp/zrs-disk-XXXXXX";
-        if (mkdtemp(tmpl)) dir = tmpl;
-    }
+    Scratch() : dir(shell_dir_make("zrs-disk")) {}
     ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        if (!dir.empty()) scratch_dir_remove(dir);
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
 };

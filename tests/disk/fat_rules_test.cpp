@@ -1,10 +1,10 @@
 // The rules DOS keeps on a FAT volume, kept inside an image: a full root refuses a new file, a
 // subdirectory grows, read-only images, files and write-protected D88s refuse writes, names
 // fold ASCII letters only, and an image someone else changed or locked is not written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "machine/disk/image_volume.h"
 #include "machine/dos.h"
@@ -90,7 +90,7 @@ TEST_F(Fixture, ReadOnlyFilesAndImagesRefuseWrites) {
     // volumes.
     const std::string ro = s.path("ro.hdm"), wp = s.path("wp.d88");
     save(ro, load(img));
-    ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+    ASSERT_TRUE(make_read_only(ro));
     save(wp, d88_of(load(img), true));
     for (const std::string& image : {ro, wp}) {
         SCOPED_TRACE(image);
@@ -130,7 +130,7 @@ TEST_F(Fixture, AnImageChangedOrLockedElsewhereIsNotWritten) {
     VolFileId f = 0;
     ASSERT_EQ(open("SAVE0.ZRS", 1, f), 0);
     // An emulator writes the image after the editor read it.
-    ::usleep(20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     {
         Bytes b = load(img);
         b[b.size() - 1] ^= 1;
@@ -143,29 +143,12 @@ TEST_F(Fixture, AnImageChangedOrLockedElsewhereIsNotWritten) {
 
     // Another process holds a lock on the image.
     mount(img);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(img.c_str(), O_RDWR);
-        struct flock l {};
-        l.l_type = F_WRLCK;
-        l.l_whence = SEEK_SET;
-        const char ok = ::fcntl(fd, F_SETLK, &l) == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &ok, 1);
-        ::sleep(5);
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 'y');
+    const int64_t lock = lock_elsewhere(img);
+    ASSERT_NE(lock, -1);
     ASSERT_EQ(open("SAVE0.ZRS", 1, f), 0);
     EXPECT_EQ(write(f, Bytes(10, 1)), VolStored::failed);
     EXPECT_EQ(load(img), changed);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    lock_release(lock);
     EXPECT_EQ(write(f, Bytes(10, 1)), VolStored::all);  // the lock gone, the write goes on
 }
 

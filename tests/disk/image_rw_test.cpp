@@ -60,7 +60,7 @@ void write_file(const Volume& v, const std::string& name, const Bytes& data, boo
 class ImageRw : public ::testing::TestWithParam<Kind> {
    protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
+        env_set("TZ", "UTC");
         tzset();
     }
     Scratch s;
@@ -109,8 +109,7 @@ TEST_P(ImageRw, ASaveWritesOnlyItsFilesAndKeepsTheVolumeSound) {
         uint16_t date = 0, time = 0;
         o.vol.ops->get_time(o.vol.state.get(), f, date, time);
         o.vol.ops->close(o.vol.state.get(), f);
-        std::tm tm{};
-        gmtime_r(&t0, &tm);
+        const std::tm tm = *std::gmtime(&t0);
         EXPECT_EQ(date, (tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
         EXPECT_NEAR(time >> 11, tm.tm_hour, 1);
     }

@@ -1,8 +1,6 @@
 // The editor on disk images, end to end: the file list drawn from an image is the one drawn
 // from a host folder with the same files and times; a save lands in the image's volume and
 // nowhere else; images that cannot be used end with exit 2 and one line.
-#include <sys/stat.h>
-
 #include <sstream>
 
 #include "tests/disk/disk_fixture.h"
@@ -198,7 +196,7 @@ TEST_F(ImageE2E, AReadOnlyImageIsAFolderOfReadOnlySaves) {
         const std::string p = host + "/" + name;
         df::save(p, std::string(name) == "SAVE0.ZRS" ? df::SAVE0 : df::SAVE1);
         ASSERT_TRUE(df::sh("touch -t 202301021304.06 " + p));
-        ::chmod(p.c_str(), 0444);
+        ASSERT_TRUE(df::make_read_only(p));
     }
     const std::string open_slot_two = shot_step("list.png") + "key DOWN 2\nkey RETURN\n" +
                                       shot_step("msg.png") + "key RETURN\n" + QUIT;
@@ -208,7 +206,7 @@ TEST_F(ImageE2E, AReadOnlyImageIsAFolderOfReadOnlySaves) {
     const df::Made m = df::make_image(s, df::Kind::raw);
     const std::string d88 = s.path("wp.d88");
     df::save(d88, df::d88_of(df::load(m.image), true));
-    ::chmod(m.image.c_str(), 0444);
+    ASSERT_TRUE(df::make_read_only(m.image));
     for (const std::string& image : {m.image, d88}) {
         SCOPED_TRACE(image);
         const df::Bytes before = df::load(image);

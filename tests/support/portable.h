@@ -37,6 +37,21 @@ int process_run(const std::vector<std::string>& argv, const std::string& in, con
 // ulimit): its exit status; -1 where there is no POSIX shell.
 int shell_run(const std::string& command);
 
+// The disk fixtures' oracles (mtools, dosfstools, touch, dd): `script` run by a POSIX shell,
+// its output and errors together in `out`. The exit status (a signal counts as a failure), or
+// -1 where no POSIX shell can be started. Under Wine the shell is Linux's own, started as Wine
+// starts a Unix program, which gives no handle to wait on: the script's end is seen through a
+// status file it writes last.
+int shell_capture(const std::string& script, std::string& out);
+// The fixtures' folder for images the oracles read: a fresh directory whose name means the
+// same file to this program and to shell_capture's shell ('/'-rooted on both); "" when none.
+std::string shell_dir_make(const std::string& prefix);
+
+// A lock another program holds on the whole file at `path` (as an emulator would), for the
+// image's lock check: a token for lock_release, or -1 when it could not be taken.
+int64_t lock_elsewhere(const std::string& path);
+void lock_release(int64_t token);
+
 // A named pipe at `path`; false where the host has none.
 bool make_fifo(const std::string& path);
 

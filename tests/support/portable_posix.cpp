@@ -4,8 +4,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 
 #include "tests/support/portable.h"
 
@@ -58,6 +61,52 @@ int process_run(const std::vector<std::string>& argv, const std::string& in, con
 int shell_run(const std::string& command) {
     std::vector<std::string> argv = {"/bin/sh", "-c", command};
     return process_run(argv, "", "", "");
+}
+
+int shell_capture(const std::string& script, std::string& out) {
+    out.clear();
+    FILE* p = ::popen(("{ " + script + "\n} 2>&1").c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int st = ::pclose(p);
+    if (st == -1) return -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+}
+
+std::string shell_dir_make(const std::string& prefix) {
+    std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
+    return mkdtemp(tmpl.data()) ? tmpl : "";
+}
+
+// fcntl locks belong to a process: the lock is held by a child that waits to be ended.
+int64_t lock_elsewhere(const std::string& path) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &l) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        for (;;) ::pause();
+    }
+    char ok = 'n';
+    const bool read = child > 0 && ::read(ready[0], &ok, 1) == 1;
+    ::close(ready[0]);
+    ::close(ready[1]);
+    if (read && ok == 'y') return child;
+    if (child > 0) lock_release(child);
+    return -1;
+}
+
+void lock_release(int64_t token) {
+    if (token <= 0) return;
+    ::kill(pid_t(token), SIGKILL);
+    ::waitpid(pid_t(token), nullptr, 0);
 }
 
 bool make_fifo(const std::string& path) {

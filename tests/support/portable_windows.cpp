@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "tests/support/portable.h"
@@ -118,6 +121,113 @@ int process_run(const std::vector<std::string>& argv, const std::string& in, con
 
 int shell_run(const std::string&) {
     return -1;
+}
+
+namespace {
+
+// Wine's own exports that name a file on both sides; absent on Windows itself.
+using UnixName = char*(CDECL*)(const wchar_t*);
+using DosName = wchar_t*(CDECL*)(const char*);
+UnixName wine_unix_name() {
+    return reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+}
+DosName wine_dos_name() {
+    return reinterpret_cast<DosName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+}
+
+// The Unix name of a file under Wine; "" elsewhere.
+std::string unix_name(const std::string& path) {
+    const UnixName f = wine_unix_name();
+    if (!f) return "";
+    char* u = f(wide(path).c_str());
+    if (!u) return "";
+    std::string s = u;
+    HeapFree(GetProcessHeap(), 0, u);
+    return s;
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+int shell_capture(const std::string& script, std::string& out) {
+    out.clear();
+    const DosName dos_of = wine_dos_name();
+    if (!dos_of || unix_name("\\") != "/") return -1;
+    wchar_t* sh = dos_of("/bin/sh");
+    if (!sh) return -1;
+    const std::wstring shell = sh;
+    HeapFree(GetProcessHeap(), 0, sh);
+    const std::string dir = shell_dir_make("zrs-shell");
+    if (dir.empty()) return -1;
+    const std::string file = dir + "/script.sh", output = dir + "/out", status = dir + "/status";
+    std::ofstream(std::filesystem::u8path(file), std::ios::binary)
+        << "{ " << script << "\n} >" << output << " 2>&1\necho $? >" << status << ".part\nmv "
+        << status << ".part " << status << "\n";
+    std::wstring cmd = quoted(shell) + L" " + quoted(wide(file));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    int result = -1;
+    if (CreateProcessW(shell.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                       &pi)) {
+        if (pi.hProcess) CloseHandle(pi.hProcess);
+        if (pi.hThread) CloseHandle(pi.hThread);
+        // The oracles run under a timeout of their own; this one only ends a wait for a shell
+        // that never started.
+        for (int waited = 0; waited < 300000; waited += 5) {
+            const std::string st = read_all(status);
+            if (!st.empty()) {
+                result = std::atoi(st.c_str());
+                break;
+            }
+            Sleep(5);
+        }
+        out = read_all(output);
+    }
+    scratch_dir_remove(dir);
+    return result;
+}
+
+std::string shell_dir_make(const std::string& prefix) {
+    // A '/'-rooted name is on the current drive: it is the Unix name only where that drive is
+    // Wine's view of the Unix root.
+    if (unix_name("\\") != "/") return "";
+    std::random_device rd;
+    for (int tries = 0; tries < 100; tries++) {
+        const std::string dir = "/tmp/" + prefix + "-" + std::to_string(rd() % 1000000000u);
+        std::error_code ec;
+        if (std::filesystem::create_directory(std::filesystem::u8path(dir), ec)) return dir;
+    }
+    return "";
+}
+
+// LockFileEx locks belong to a handle: a second handle of this process is another owner.
+int64_t lock_elsewhere(const std::string& path) {
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    OVERLAPPED o{};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                    &o)) {
+        CloseHandle(h);
+        return -1;
+    }
+    return int64_t(reinterpret_cast<intptr_t>(h));
+}
+
+void lock_release(int64_t token) {
+    if (token == -1) return;
+    HANDLE h = reinterpret_cast<HANDLE>(intptr_t(token));
+    OVERLAPPED o{};
+    UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &o);
+    CloseHandle(h);
 }
 
 bool make_fifo(const std::string&) {
