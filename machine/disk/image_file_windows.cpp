@@ -44,8 +44,12 @@ std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string&
     auto f = std::make_shared<ImageFile>();
     const std::wstring name = wide(path);
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    f->h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The read-only attribute makes a read-only volume even where the open for writing would
+    // succeed (an administrator, or Wine run by root, where the attribute is only mode bits).
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+        f->h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     f->writable = f->h != INVALID_HANDLE_VALUE;
     if (!f->writable)
         f->h = CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,

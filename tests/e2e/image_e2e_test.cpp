@@ -37,9 +37,9 @@ class ImageE2E : public ::testing::Test {
 TEST_F(ImageE2E, TheFileListFromAnImageIsTheListFromAHostFolder) {
     const std::string folder = s.path("folder");
     std::filesystem::create_directory(folder);
-    ASSERT_TRUE(df::sh(std::string(ZRS_DEMO_TOOL) + " " + folder));
-    ASSERT_TRUE(df::sh(std::string(ZRS_DEMO_TOOL) + " --image " + s.path("demo.fdi")));
-    ASSERT_TRUE(df::sh(std::string(ZRS_DEMO_TOOL) + " --image " + s.path("demo.hdi")));
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, folder}, "", "", ""), 0);
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", s.path("demo.fdi")}, "", "", ""), 0);
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", s.path("demo.hdi")}, "", "", ""), 0);
     for (const char* target : {"folder", "demo.fdi", "demo.hdi"}) {
         const RunResult r = run(s.path(target), shot_step(std::string(target) + ".png") + QUIT);
         EXPECT_EQ(r.status, 0) << target << ": " << r.err;
