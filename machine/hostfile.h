@@ -73,6 +73,11 @@ bool host_close(HostFd fd);
 // The save file's search along PATH (dos_path_separator): what separates the entries of the
 // host's PATH, ':' on POSIX and ';' on Windows, where a drive letter brings its own colon.
 char host_path_separator();
+// The volume's name resolution, before the first component: whether a name (with '/' or '\\'
+// separators) starts at a root of the host's own, not at the current directory, and the
+// length of that root. POSIX: a leading '/'; Windows: a drive and separator ("C:\\"), a UNC
+// share ("\\\\server\\share\\") or a leading separator (the current drive's root).
+bool host_path_is_absolute(const std::string& path, size_t& root_length);
 
 // DOS functions 0x43 and 0x41 on a path: 0 or the DOS error code.
 uint16_t host_set_read_only(const std::string& path, bool read_only);

@@ -226,3 +226,8 @@ uint16_t host_remove(const std::string& path) {
 char host_path_separator() {
     return ':';
 }
+
+bool host_path_is_absolute(const std::string& path, size_t& root_length) {
+    root_length = !path.empty() && path[0] == '/' ? 1 : 0;
+    return root_length != 0;
+}

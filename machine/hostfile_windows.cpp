@@ -274,3 +274,25 @@ uint16_t host_remove(const std::string& path) {
 char host_path_separator() {
     return ';';
 }
+
+bool host_path_is_absolute(const std::string& path, size_t& root_length) {
+    const auto sep = [&](size_t i) {
+        return i < path.size() && (path[i] == '/' || path[i] == '\\');
+    };
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    root_length = 0;
+    if (path.size() >= 3 && letter(path[0]) && path[1] == ':' && sep(2)) {
+        root_length = 3;
+    } else if (sep(0) && sep(1)) {
+        // \\server\share\: the root takes the server and the share, and a separator after them.
+        size_t i = 2;
+        for (int part = 0; part < 2; part++) {
+            while (i < path.size() && !sep(i)) i++;
+            if (part == 0) i++;
+        }
+        root_length = std::min(path.size(), i + 1);
+    } else if (sep(0)) {
+        root_length = 1;
+    }
+    return root_length != 0;
+}

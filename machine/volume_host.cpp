@@ -170,10 +170,10 @@ std::vector<std::string> split_name(const std::string& name) {
 
 // The error for a name that resolved to nothing: the file is missing, or a directory on the way.
 uint16_t missing_error(const std::string& path) {
-    size_t slash = path.rfind('/');
+    size_t slash = path.rfind('/'), root_length = 0;
     std::string parent = ".";
-    if (slash == 0)
-        parent.assign(1, '/');
+    if (host_path_is_absolute(path, root_length) && slash < root_length)
+        parent.assign(path, 0, root_length);
     else if (slash != std::string::npos)
         parent.assign(path, 0, slash);
     return is_dir(parent) ? DOS_ERR_FILE_NOT_FOUND : DOS_ERR_PATH_NOT_FOUND;
@@ -184,12 +184,17 @@ void resolve(void* self, const std::string& dos_name, VolNode& out) {
     // A host path starting at the root is not taken from the current directory; its
     // components still match as DOS matches them (an exact name always wins).
     const std::string& cwd = vol(self).dir;
-    bool absolute = !dos_name.empty() && dos_name[0] == '/';
-    std::string path = absolute ? "/" : cwd.empty() ? "." : cwd;
+    size_t root_length = 0;
+    std::string path = cwd.empty() ? "." : cwd;
+    if (host_path_is_absolute(dos_name, root_length)) {
+        path = dos_name.substr(0, root_length);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (path.back() != '/') path += '/';
+    }
     bool found = false;
     bool known = false;  // `st` already holds the last component's status
     HostStat st;
-    std::vector<std::string> parts = split_name(dos_name);
+    std::vector<std::string> parts = split_name(dos_name.substr(root_length));
     found = !parts.empty();
     for (const std::string& part : parts) {
         known = false;

@@ -255,8 +255,6 @@ TEST_F(SaveTest, WriteFailuresFollowTheTable) {
 }
 
 TEST_F(SaveTest, AFileFoundOnlyOnPathOpensButDoesNotSave) {
-    if (!posix_host())
-        GTEST_SKIP() << "the host folder takes only '/'-rooted names as absolute, not a drive's";
     const std::string elsewhere = dir + "/elsewhere";
     std::filesystem::create_directory(elsewhere);
     cfg.path_env = elsewhere;

@@ -1,16 +1,19 @@
 // The host-folder volume on its own: what `resolve` tells the DOS about each kind of host
-// node, and the undo of a failed write that had left a gap.
+// node, names rooted on the host, and the undo of a failed write that had left a gap.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "machine/dos.h"
+#include "machine/hostfile.h"
 #include "machine/volume.h"
 #include "tests/machine/scratch_dir.h"
+#include "tests/support/portable.h"
 
 namespace fs = std::filesystem;
 
@@ -110,3 +113,40 @@ TEST_F(VolumeHostTest, AFailedWritePastTheEndLeavesNoGap) {
 }
 
 }  // namespace
+
+TEST(HostPathTest, AbsoluteNamesAndTheirRootsAsTheHostHasThem) {
+    struct Case {
+        const char* path;
+        size_t root;  // 0: relative
+    };
+    // POSIX has one root; Windows has a drive's, a share's and the current drive's.
+    const std::vector<Case> cases =
+        posix_host()
+            ? std::vector<Case>{{"/games/x", 1}, {"games/x", 0}, {"C:\\GAMES", 0}, {"", 0}}
+            : std::vector<Case>{
+                  {"C:\\GAMES\\X", 3},    {"c:/games", 3}, {"\\\\server\\share\\GAMES", 15},
+                  {"//server/share", 14}, {"\\GAMES", 1},  {"/games", 1},
+                  {"C:GAMES", 0},         {"GAMES\\X", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        size_t root = 99;
+        EXPECT_EQ(host_path_is_absolute(c.path, root), c.root != 0);
+        EXPECT_EQ(root, c.root);
+    }
+}
+
+TEST_F(VolumeHostTest, AnAbsoluteNameIsFoundFromTheRootNotTheFolder) {
+    make("sub/SAVE1.ZRS", "x");
+    // From another folder, as the save search on PATH names it, its letters in another case.
+    Volume other = volume_host(dir + "/sub");
+    std::string name = dir + "/SUB/save1.zrs";
+    if (!posix_host()) std::replace(name.begin(), name.end(), '/', '\\');
+    VolNode node;
+    other.ops->resolve(other.state.get(), name, node);
+    EXPECT_EQ(node.type, VOL_FILE);
+    other.ops->resolve(other.state.get(), dir + "/SUB/SAVE2.ZRS", node);
+    EXPECT_EQ(node.type, VOL_NONE);
+    EXPECT_EQ(node.missing, DOS_ERR_FILE_NOT_FOUND);
+    other.ops->resolve(other.state.get(), dir + "/NONE/SAVE2.ZRS", node);
+    EXPECT_EQ(node.missing, DOS_ERR_PATH_NOT_FOUND);
+}
