@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows download end to end: the zip unpacked into an empty folder, its zrsedit.exe run
 # under Wine on demo saves with Windows paths, gives the same screenshots, console output and
-# saved files (save and backup, byte for byte) as the Linux build on the same files.
+# saved files (save and backup, byte for byte) as the Linux build on the same files, in a host
+# folder and inside a disk image.
 # Usage: zip_e2e.sh ZIP LINUX_BUILD   (WINEPREFIX: a prefix whose server is running)
 set -euo pipefail
 zip=$(realpath "$1")
@@ -61,3 +62,39 @@ cmp "$work/linux/out.txt" "$work/windows/out.txt" || fail "the console output di
 diff -r "$work/linux/game" "$work/windows/game" >/dev/null || fail "the saved files differ"
 cmp "$work/linux/game/SAVE0.ZRS" "$work/windows/game/SAVE0.ZRS"
 echo "ok: $(ls "$work/windows/game" | wc -l) files and 3 screenshots the same"
+
+# The same edit inside a disk image: one demo FDI from the Linux tool, a copy for each side.
+# The save and its backup get their directory entries' time and date from the clock, so the
+# images are compared with those four bytes of every 32-byte entry masked (the image's header
+# and its sectors are 32-byte aligned), and the files inside are compared as mtools reads them.
+"$linux/make_demo_saves" --image "$work/demo.fdi" >/dev/null
+for side in linux windows; do
+  cp "$work/demo.fdi" "$work/$side/game.fdi"
+  printf '%s' "$steps" | sed -n "/^shot saved/q;s|^shot |shot $work/$side/image-|;p" >"$work/$side/image-steps.txt"
+  printf 'key F10\ntype y\n' >>"$work/$side/image-steps.txt"
+done
+"$linux/zrsedit" --headless --script "$work/linux/image-steps.txt" "$work/linux/game.fdi" \
+  >/dev/null 2>"$work/linux/image-err.txt" || fail "the Linux image run failed: $(cat "$work/linux/image-err.txt")"
+while read -r word path; do
+  [ "$word" = shot ] && echo "shot $(winepath -w "$path")" || echo "$word $path"
+done <"$work/windows/image-steps.txt" >"$work/windows/image-steps-win.txt"
+status=0
+(cd "$work" && WINEDEBUG=-all wine "$exe" --headless --script "$(winepath -w "$work/windows/image-steps-win.txt")" \
+  "$(winepath -w "$work/windows/game.fdi")" >/dev/null 2>"$work/windows/image-err.txt") || status=$?
+[ $status -eq 0 ] || fail "the Windows image run ended with $status: $(cat "$work/windows/image-err.txt")"
+for shot in list weapons; do
+  cmp "$work/linux/image-$shot.png" "$work/windows/image-$shot.png" || fail "image screenshot $shot.png differs"
+done
+cmp -s "$work/demo.fdi" "$work/linux/game.fdi" && fail "the Linux run did not change the image"
+# Every byte that differs lies in a directory entry's time or date.
+odd=$(cmp -l "$work/linux/game.fdi" "$work/windows/game.fdi" | awk '{ o = ($1 - 1) % 32; if (o < 22 || o > 25) print $1 }' | head -5 || true)
+[ -z "$odd" ] || fail "the images differ outside the entries' times, at bytes: $odd"
+for name in SAVE0.ZRS SAVE0.OLD; do
+  for side in linux windows; do
+    MTOOLS_SKIP_CHECK=1 mtype -i "$work/$side/game.fdi@@4096" "::SAVEDATA/$name" >"$work/$side/image-$name" ||
+      fail "no $name in the $side image"
+  done
+  cmp "$work/linux/image-$name" "$work/windows/image-$name" || fail "$name in the image differs"
+done
+cmp -s "$work/linux/image-SAVE0.ZRS" "$work/linux/image-SAVE0.OLD" && fail "the image's save is its backup: nothing was saved"
+echo "ok: the edited FDI the same byte for byte, the entries' times masked"
