@@ -212,7 +212,7 @@ function refused(files, line, choices) {
     b.onclick = () => start(files, choice.slice(choice.indexOf('::') + 2)).catch(failed);
     status.append(document.createElement('br'), b);
   }
-  if (!choices.length) document.getElementById('open').hidden = false;
+  document.getElementById('open').hidden = false;
 }
 
 // `dir`: for an image, the directory in it the user chose (else the saves' one is found).

@@ -200,6 +200,16 @@ TEST(VolumeWebImage, TheWholeImageGoesBackOrTheCopyIsPutBackToIt) {
     EXPECT_NE(v.ops->remove(self, old), 0);
     EXPECT_EQ(read_back("SAVE1.OLD"), pattern(5000, 6));
     EXPECT_EQ(load(made.image), folder.files[name]);
+    // A slot is open from the save's read-write open until it is read again, as in a folder.
+    EXPECT_FALSE(volume_web_slot_open(v));
+    VolNode save;
+    v.ops->resolve(self, "save0.zrs", save);
+    VolFileId f = 0;
+    ASSERT_EQ(v.ops->open(self, save, 2, f), 0);
+    v.ops->close(self, f);
+    EXPECT_TRUE(volume_web_slot_open(v));
+    read_back("SAVE0.ZRS");
+    EXPECT_FALSE(volume_web_slot_open(v));
 }
 
 }  // namespace
