@@ -4,10 +4,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
+WINDOWS_BUILD ?= build-windows
 BENCH_BUILD ?= build-bench
 BENCH_PROGRAMS = $(basename $(notdir $(wildcard bench/*.cpp)))
 
-.PHONY: deps build run test bench clean cp932-table web web-serve web-test
+.PHONY: deps build run test bench clean cp932-table web web-serve web-test windows
 
 deps:
 	@tools/install-deps.sh
@@ -33,6 +34,16 @@ bench: deps
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves $(BENCH_PROGRAMS) \
 		>$(BENCH_BUILD)/build.log 2>&1 || (tail -30 $(BENCH_BUILD)/build.log; false)
 	@bench/run.sh $(BENCH_BUILD)
+
+# The Windows zip, cross-built with mingw-w64: $(WINDOWS_BUILD)/zrsedit-windows-x64.zip. The
+# libraries it links are built from Debian source packages once per build tree.
+windows:
+	@tools/install-deps.sh windows
+	@tools/windows-deps.sh $(WINDOWS_BUILD)
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DZRS_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps -DZRS_BENCH=OFF \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
 
 # The editor as a static web page in build-web/site/, and a local server for it.
 web:

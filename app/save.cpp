@@ -171,7 +171,7 @@ int16_t save_read(int16_t slot, SaveImage* loaded_out, SaveImage* edit_out) {
     // A file shorter than an image leaves zeros after its end, never bytes of an earlier
     // file, so what is written back later is this file and zeros.
     loaded_out->bytes.fill(0);
-    const long n = dos_read(h, loaded_out->bytes.data(), SAVE_SIZE);
+    const int64_t n = dos_read(h, loaded_out->bytes.data(), SAVE_SIZE);
     if (n <= 0) {
         dos_close(h);
         msg_box(MSG_READ_FAILED);

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "host/options.h"
+#include "host/os.h"
 #include "host/run.h"
 
 int main(int argc, char** argv) {
+    os_console_init();
     Options o;
     std::string error;
     if (!options_parse(argc, argv, o, error)) {

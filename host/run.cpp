@@ -10,6 +10,7 @@
 
 #include "app/entry.h"
 #include "host/image.h"
+#include "host/os.h"
 #include "host/png.h"
 #include "host/pump.h"
 #include "host/script.h"
@@ -49,6 +50,7 @@ MachineConfig machine_config(const Options& o, const ImageMounted* image) {
     c.mouse = !o.no_mouse;
     c.ems = !o.no_ems;
     c.ems_pages = uint16_t(o.ems_pages);
+    os_default_fonts(c.ank_font, c.kanji_font);
     if (!o.ank_font.empty()) c.ank_font = o.ank_font;
     if (!o.kanji_font.empty()) c.kanji_font = o.kanji_font;
     c.font_rom = font_rom_for(o, image != nullptr);

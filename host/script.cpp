@@ -13,8 +13,8 @@ namespace {
 
 // Coordinates are clamped to the driver's range when handed; this bound only keeps a drag's
 // expansion small.
-constexpr long COORD_MIN = -32768, COORD_MAX = 32767;
-constexpr long KEY_REPEAT_MAX = 65535;
+constexpr int64_t COORD_MIN = -32768, COORD_MAX = 32767;
+constexpr int64_t KEY_REPEAT_MAX = 65535;
 constexpr int DRAG_STEP = 8;
 
 bool is_blank(char c) {
@@ -49,8 +49,8 @@ std::string quoted(const std::string& w) {
     return out + "'";
 }
 
-bool parse_number(const std::string& w, long lo, long hi, long& out) {
-    long v = 0;
+bool parse_number(const std::string& w, int64_t lo, int64_t hi, int64_t& out) {
+    int64_t v = 0;
     auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v, 10);
     if (ec != std::errc() || p != w.data() + w.size() || v < lo || v > hi) return false;
     out = v;
@@ -98,7 +98,7 @@ struct Parser {
         a.down = down;
         out.push_back(a);
     }
-    bool coords(const std::vector<std::string>& w, size_t first, size_t n, long* v) {
+    bool coords(const std::vector<std::string>& w, size_t first, size_t n, int64_t* v) {
         for (size_t i = 0; i < n; i++)
             if (!parse_number(w[first + i], COORD_MIN, COORD_MAX, v[i]))
                 return fail("bad coordinate " + quoted(w[first + i]));
@@ -108,7 +108,7 @@ struct Parser {
     // Returns false on a bad line; sets `stop` at an `end` step.
     bool step(const std::string& text, bool& stop);
     bool type(const std::string& text);
-    void drag(long x1, long y1, long x2, long y2);
+    void drag(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 };
 
 bool Parser::type(const std::string& text) {
@@ -126,25 +126,26 @@ bool Parser::type(const std::string& text) {
     return true;
 }
 
-void Parser::drag(long x1, long y1, long x2, long y2) {
+void Parser::drag(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     move(int(x1), int(y1));
     button(0, true);
     // The fewest steps whose every hop, after rounding to pixels, is at most DRAG_STEP long.
-    long dx = x2 - x1, dy = y2 - y1;
-    auto point = [&](long i, long steps, long from, long d) {
-        return from + long(std::lround(double(d) * double(i) / double(steps)));
+    int64_t dx = x2 - x1, dy = y2 - y1;
+    auto point = [&](int64_t i, int64_t steps, int64_t from, int64_t d) {
+        return from + int64_t(std::lround(double(d) * double(i) / double(steps)));
     };
-    auto fits = [&](long steps) {
-        for (long i = 1; i <= steps; i++) {
-            long hx = point(i, steps, x1, dx) - point(i - 1, steps, x1, dx);
-            long hy = point(i, steps, y1, dy) - point(i - 1, steps, y1, dy);
+    auto fits = [&](int64_t steps) {
+        for (int64_t i = 1; i <= steps; i++) {
+            int64_t hx = point(i, steps, x1, dx) - point(i - 1, steps, x1, dx);
+            int64_t hy = point(i, steps, y1, dy) - point(i - 1, steps, y1, dy);
             if (std::hypot(double(hx), double(hy)) > DRAG_STEP) return false;
         }
         return true;
     };
-    long n = std::max<long>(1, long(std::ceil(std::hypot(double(dx), double(dy)) / DRAG_STEP)));
+    int64_t n =
+        std::max<int64_t>(1, int64_t(std::ceil(std::hypot(double(dx), double(dy)) / DRAG_STEP)));
     while (!fits(n)) n++;
-    for (long i = 1; i <= n; i++) move(int(point(i, n, x1, dx)), int(point(i, n, y1, dy)));
+    for (int64_t i = 1; i <= n; i++) move(int(point(i, n, x1, dx)), int(point(i, n, y1, dy)));
     button(0, false);
 }
 
@@ -161,10 +162,10 @@ bool Parser::step(const std::string& text, bool& stop) {
         if (!arity(1, 2)) return false;
         ScriptAction a = make(ActionKind::key);
         if (!console_key_from_name(w[1], a.key)) return fail("unknown key " + quoted(w[1]));
-        long n = 1;
+        int64_t n = 1;
         if (w.size() == 3 && !parse_number(w[2], 0, KEY_REPEAT_MAX, n))
             return fail("bad repeat count " + quoted(w[2]));
-        for (long i = 0; i < n; i++) out.push_back(a);
+        for (int64_t i = 0; i < n; i++) out.push_back(a);
         return true;
     }
     if (name == "type") {
@@ -188,7 +189,7 @@ bool Parser::step(const std::string& text, bool& stop) {
         return true;
     }
     if (name == "move") {
-        long v[2];
+        int64_t v[2];
         if (!arity(2, 2) || !coords(w, 1, 2, v)) return false;
         move(int(v[0]), int(v[1]));
         return true;
@@ -203,7 +204,7 @@ bool Parser::step(const std::string& text, bool& stop) {
     }
     if (name == "click") {
         int b = 0;
-        long v[2];
+        int64_t v[2];
         if (!arity(1, 3)) return false;
         if (!parse_button(w[1], b))
             return fail("unknown button " + quoted(w[1]) + " (left or right)");
@@ -217,13 +218,13 @@ bool Parser::step(const std::string& text, bool& stop) {
         return true;
     }
     if (name == "drag") {
-        long v[4];
+        int64_t v[4];
         if (!arity(4, 4) || !coords(w, 1, 4, v)) return false;
         drag(v[0], v[1], v[2], v[3]);
         return true;
     }
     if (name == "tick") {
-        long n = 0;
+        int64_t n = 0;
         if (!arity(1, 1)) return false;
         if (!parse_number(w[1], 0, UINT32_MAX, n)) return fail("bad tick count " + quoted(w[1]));
         ScriptAction a = make(ActionKind::tick);

@@ -11,6 +11,7 @@
 
 #include "host/convert.h"
 #include "host/live.h"
+#include "host/os.h"
 #include "host/window_map.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
@@ -384,12 +385,9 @@ std::string no_display(const char* why) {
 }  // namespace
 
 bool window_open(const Options& o, std::string& error) {
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
-        error = no_display("DISPLAY is not set");
+    std::string why;
+    if (!os_display_present(why)) {
+        error = no_display(why.c_str());
         return false;
     }
     // Ctrl+C and kill end the process as for any program; only the window's close button
@@ -399,6 +397,7 @@ bool window_open(const Options& o, std::string& error) {
     // picture that changes a few rows at a time needs no graphics driver, whose threads and
     // start-up would cost more than the drawing.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetMainReady();  // the exe has its own main
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = no_display(SDL_GetError());
         return false;
@@ -406,8 +405,9 @@ bool window_open(const Options& o, std::string& error) {
     // With no display SDL falls back to drivers that show nothing; the editor would then wait
     // unseen for ever. They count as a display only when asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
-        !set("SDL_VIDEODRIVER")) {
+        !(asked && *asked)) {
         SDL_Quit();
         error = no_display("DISPLAY is not set");
         return false;

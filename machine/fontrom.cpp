@@ -174,6 +174,11 @@ bool fontrom_parse(const uint8_t* data, size_t size, FontRom& out, std::string& 
 bool fontrom_load(const std::string& path, FontRom& out, std::string& error) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
     struct stat st {};
+    // Some hosts refuse to open a folder at all: it is no file there either.
+    if (!f && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "font dump " + path + " is not a file";
+        return false;
+    }
     if (!f || fstat(fileno(f.get()), &st) != 0) {
         error = "font dump " + path + " cannot be opened";
         return false;

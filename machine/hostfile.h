@@ -70,6 +70,10 @@ bool host_flush(HostFd fd);
 bool host_flush_entry(const std::string& path);
 bool host_close(HostFd fd);
 
+// The save file's search along PATH (dos_path_separator): what separates the entries of the
+// host's PATH, ':' on POSIX and ';' on Windows, where a drive letter brings its own colon.
+char host_path_separator();
+
 // DOS functions 0x43 and 0x41 on a path: 0 or the DOS error code.
 uint16_t host_set_read_only(const std::string& path, bool read_only);
 uint16_t host_remove(const std::string& path);

@@ -222,3 +222,7 @@ uint16_t host_set_read_only(const std::string& path, bool read_only) {
 uint16_t host_remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : dos_error(errno);
 }
+
+char host_path_separator() {
+    return ':';
+}

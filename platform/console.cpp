@@ -46,7 +46,7 @@ void con_put_byte(uint8_t b) {
 
 int16_t con_write_line(const char* text) {
     size_t n = std::strlen(text);
-    if (dos_write(STDOUT_HANDLE, text, n) != long(n)) return -1;
+    if (dos_write(STDOUT_HANDLE, text, n) != int64_t(n)) return -1;
     if (dos_write(STDOUT_HANDLE, "\r\n", 2) != 2) return -1;
     return '\n';
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "machine/hostfile.h"
 #include "machine/machine.h"
 
 namespace {
@@ -18,8 +19,8 @@ bool carry(const Regs& r) {
 constexpr size_t DOS_MAX_TRANSFER = 0xFFFF;
 
 // Functions 0x3F and 0x40. Transfers beyond what CX holds are split; a short count ends it.
-long transfer(uint16_t function, int handle, uint8_t* p, size_t n) {
-    long total = 0;
+int64_t transfer(uint16_t function, int handle, uint8_t* p, size_t n) {
+    int64_t total = 0;
     do {
         size_t part = std::min(n, DOS_MAX_TRANSFER);
         Regs r;
@@ -72,11 +73,11 @@ int dos_delete(const char* name) {
     return carry(r) ? -1 : 0;
 }
 
-long dos_read(int handle, void* buffer, size_t n) {
+int64_t dos_read(int handle, void* buffer, size_t n) {
     return transfer(0x3F00, handle, static_cast<uint8_t*>(buffer), n);
 }
 
-long dos_write(int handle, const void* buffer, size_t n) {
+int64_t dos_write(int handle, const void* buffer, size_t n) {
     // The buffer is only read by the write.
     return transfer(0x4000, handle, const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer)), n);
 }
@@ -108,7 +109,7 @@ const char* dos_path_env() {
 
 // The stand-in's PATH is the host's, so its entries are separated as the host separates them.
 char dos_path_separator() {
-    return ':';
+    return host_path_separator();
 }
 
 FarAddr dos_get_vector(uint8_t vector) {

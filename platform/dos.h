@@ -23,9 +23,9 @@ int dos_close(int handle);
 // 0x41); 0, or -1.
 int dos_delete(const char* name);
 // font_load, slot_labels_build, save_read: bytes read, -1 on failure (function 0x3F).
-long dos_read(int handle, void* buffer, size_t n);
+int64_t dos_read(int handle, void* buffer, size_t n);
 // save_write and con_write_line: bytes written, -1 on failure (function 0x40).
-long dos_write(int handle, const void* buffer, size_t n);
+int64_t dos_write(int handle, const void* buffer, size_t n);
 // DOS file attribute bits.
 constexpr uint16_t DOS_ATTR_READ_ONLY = 0x01;
 constexpr uint16_t DOS_ATTR_DIRECTORY = 0x10;

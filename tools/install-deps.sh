@@ -2,6 +2,7 @@
 # Installs the Debian packages that zrsedit needs to build, run and test, skipping those present.
 #   tools/install-deps.sh        the native build and its tests
 #   tools/install-deps.sh web    the web page's build and its browser tests
+#   tools/install-deps.sh windows  also the Windows cross build (make windows) and Wine
 # One line says what is installed; apt-get's own output goes to a log file named in that line,
 # whose last lines are shown only when the installation fails.
 set -euo pipefail
@@ -21,6 +22,11 @@ else
   packages+=(mtools dosfstools)
   # The Debian package: CPack's tools for it (dpkg-shlibdeps, file) and its test's checkers.
   packages+=(dpkg-dev file lintian desktop-file-utils)
+  if [ "${1:-}" = windows ]; then
+    # The libraries' Debian sources come through tools/debian-source.sh (dpkg-source, in
+    # dpkg-dev, unpacks them); googletest's source is built for the Windows tests.
+    packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zip unzip wine wine64)
+  fi
 fi
 missing=()
 for p in "${packages[@]}"; do

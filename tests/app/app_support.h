@@ -2,7 +2,6 @@
 // built byte by byte, a scripted input pump, and pictures of the window on top.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include "machine/machine.h"
 #include "machine/mouse.h"
 #include "platform/screen.h"
+#include "tests/support/portable.h"
 #include "tests/support/script_pump.h"
 #include "ui/window/window.h"
 
@@ -86,9 +86,8 @@ class AppTest : public ::testing::Test {
     std::string dir;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/zrs-app-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = scratch_dir_make("zrs-app");
+        ASSERT_FALSE(dir.empty());
         cfg.current_dir = dir;
         boot();
     }
@@ -96,7 +95,7 @@ class AppTest : public ::testing::Test {
         if (machine_booted()) machine_halt();
         std::error_code ec;
         for (auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
-            chmod(e.path().c_str(), 0755);
+            chmod(path_text(e.path()).c_str(), 0755);
         std::filesystem::remove_all(dir, ec);
     }
     void boot() {

@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "machine/hostfile.h"
 #include "tests/app/app_support.h"
 
 namespace {
@@ -50,7 +51,10 @@ class SaveTest : public AppTest {
 TEST_F(SaveTest, LabelsShowLevelAndLocalDateOrQuestionMarks) {
     const std::string elsewhere = dir + "/elsewhere";
     std::filesystem::create_directory(elsewhere);
-    cfg.path_env = "/nonexistent-dir:" + elsewhere;
+    // A Windows host folder takes a drive-rooted entry as relative; there the entry is given
+    // relative to the current directory instead.
+    cfg.path_env = "/nonexistent-dir" + std::string(1, host_path_separator()) +
+                   (posix_host() ? elsewhere : "elsewhere");
     boot();
 
     write_save(0, demo_image(7));
@@ -97,7 +101,8 @@ TEST_F(SaveTest, AnUnreadableHeaderStopsTheLabels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(dir);
+        if ((c.mode & 0444) == 0 && !posix_host()) continue;  // no such file on this host
+        scratch_dir_remove(dir);
         std::filesystem::create_directory(dir);
         for (int f = 0; f < SLOT_COUNT; f++) write_save(f, demo_image(f + 1));
         write_file("SAVE" + std::to_string(c.bad_file) + ".ZRS", c.content);
@@ -221,7 +226,7 @@ TEST_F(SaveTest, WriteFailuresFollowTheTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         boot();
-        std::filesystem::remove_all(dir);
+        scratch_dir_remove(dir);
         std::filesystem::create_directory(dir);
         start();
         if (c.save_present) write_file("SAVE3.ZRS", short_save);
@@ -250,6 +255,8 @@ TEST_F(SaveTest, WriteFailuresFollowTheTable) {
 }
 
 TEST_F(SaveTest, AFileFoundOnlyOnPathOpensButDoesNotSave) {
+    if (!posix_host())
+        GTEST_SKIP() << "the host folder takes only '/'-rooted names as absolute, not a drive's";
     const std::string elsewhere = dir + "/elsewhere";
     std::filesystem::create_directory(elsewhere);
     cfg.path_env = elsewhere;

@@ -10,6 +10,7 @@
 #include "app/dialogs.h"
 #include "app/entry.h"
 #include "app/fkeybar.h"
+#include "machine/hostfile.h"
 #include "machine/machine.h"
 #include "platform/screen.h"
 #include "tests/e2e/editor_e2e.h"
@@ -17,6 +18,9 @@
 #include "ui/window/window.h"
 
 namespace {
+
+// What separates PATH's entries on this host.
+const std::string SEP(1, host_path_separator());
 
 // "ファイルが見つかりません " / "読み込みに失敗しました" / "ファイルが見つかりません" /
 // "ファイルが作成できません"
@@ -125,6 +129,7 @@ struct Shape {
     Label label;
     Open open;
     const char* file = "game/SAVE2.ZRS";  // where the slot's file lies, within the work area
+    bool posix_only = false;              // named pipes, permission bits that deny reading
 };
 
 // Public, as the cases' set-up functions work on the fixture.
@@ -172,7 +177,8 @@ class BadSavesE2E : public EditorE2E {
         stamp(p);
     }
     void clear_game() const {
-        for (auto& e : std::filesystem::directory_iterator(dir)) chmod(e.path().c_str(), 0755);
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            chmod(path_text(e.path()).c_str(), 0755);
         std::filesystem::remove_all(dir);
         std::filesystem::remove_all(elsewhere);
         std::filesystem::create_directory(dir);
@@ -186,23 +192,30 @@ class BadSavesE2E : public EditorE2E {
             for (auto& e : std::filesystem::recursive_directory_iterator(d)) {
                 if (!e.is_regular_file()) continue;
                 std::ifstream in(e.path(), std::ios::binary);
-                out[e.path().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
+                out[path_text(e.path())] = Bytes(std::istreambuf_iterator<char>(in), {});
             }
         return out;
     }
 
-    // The editor with PATH set for it (and any shell prefix such as a limit); its exit status.
+    // The editor with PATH set for it (and any shell prefix such as a limit, on POSIX hosts);
+    // its exit status.
     int run_with(const std::string& script, const std::string& prefix = "") {
         const std::string script_file = work + "/script.txt";
         std::ofstream(script_file) << script;
+        const std::string out = work + "/out.txt", err = work + "/err.txt";
+        if (prefix.empty()) {
+            std::vector<std::string> env;
+            if (!path_env.empty()) env.push_back("PATH=" + path_env);
+            return process_run({ZRS_BINARY, "--headless", "--script", script_file, dir}, "", out,
+                               err, env);
+        }
         const std::string env_file = work + "/path.txt";
         std::ofstream(env_file) << path_env;
         std::string cmd = prefix + " ";
         if (!path_env.empty()) cmd += "PATH=\"$(cat " + env_file + ")\" ";
         cmd += std::string(ZRS_BINARY) + " --headless --script " + script_file + " " + dir + " >" +
-               work + "/out.txt 2>" + work + "/err.txt";
-        const int rc = std::system(("/bin/sh -c '" + cmd + "'").c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+               out + " 2>" + err;
+        return shell_run(cmd);
     }
     // A script step that takes a screenshot into the work area.
     std::string shot_step(const std::string& name) const {
@@ -259,7 +272,7 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
     auto on_path = [](std::function<std::string(const BadSavesE2E&)> before) {
         return [before](BadSavesE2E& t) {
             t.put("elsewhere/SAVE2.ZRS", slot_three());
-            t.path_env = before(t) + t.elsewhere + ":/bin:/usr/bin";
+            t.path_env = before(t) + t.elsewhere + SEP + "/bin" + SEP + "/usr/bin";
         };
     };
     const Shape shapes[] = {
@@ -275,11 +288,12 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
          [](BadSavesE2E& t) { std::filesystem::create_directory(t.path("SAVE2.ZRS")); },
          Label::not_found, Open::not_found},
         // Found, as DOS finds no directory there, but no file to open.
-        {"a named pipe",
-         [](BadSavesE2E& t) { ASSERT_EQ(mkfifo(t.path("SAVE2.ZRS").c_str(), 0644), 0); },
-         Label::stopped, Open::not_found},
-        {"no read permission", with_mode(0200), Label::stopped, Open::not_found},
-        {"no permission at all", with_mode(0000), Label::stopped, Open::not_found},
+        {"a named pipe", [](BadSavesE2E& t) { ASSERT_TRUE(make_fifo(t.path("SAVE2.ZRS"))); },
+         Label::stopped, Open::not_found, "game/SAVE2.ZRS", true},
+        {"no read permission", with_mode(0200), Label::stopped, Open::not_found, "game/SAVE2.ZRS",
+         true},
+        {"no permission at all", with_mode(0000), Label::stopped, Open::not_found, "game/SAVE2.ZRS",
+         true},
         {"no write permission", with_mode(0444), Label::good, Open::not_found},
         // The backup cannot be opened: nothing is written, not even the save file.
         {"a read-only backup",
@@ -298,28 +312,30 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
         {"lower-case name", named("save2.zrs"), Label::good, Open::edits, "game/save2.zrs"},
         {"mixed-case name", named("Save2.Zrs"), Label::good, Open::edits, "game/Save2.Zrs"},
         {"only on PATH", on_path([](const BadSavesE2E&) { return ""; }), Label::good,
-         Open::save_not_found, "elsewhere/SAVE2.ZRS"},
-        {"PATH with empty entries", on_path([](const BadSavesE2E&) { return "::"; }), Label::good,
-         Open::save_not_found, "elsewhere/SAVE2.ZRS"},
+         Open::save_not_found, "elsewhere/SAVE2.ZRS", true},
+        {"PATH with empty entries", on_path([](const BadSavesE2E&) { return SEP + SEP; }),
+         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS", true},
         {"PATH with missing directories and a file where a directory should be",
          on_path([](const BadSavesE2E& t) {
-             return "/nonexistent-zrs:" + t.work + "/script.txt:" + t.dir + "/SAVE0.ZRS:";
+             return "/nonexistent-zrs" + SEP + t.work + "/script.txt" + SEP + t.dir + "/SAVE0.ZRS" +
+                    SEP;
          }),
-         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS"},
+         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS", true},
         {"PATH with a 4 KiB entry",
-         on_path([](const BadSavesE2E&) { return "/" + std::string(4095, 'p') + ":"; }),
-         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS"},
+         on_path([](const BadSavesE2E&) { return "/" + std::string(4095, 'p') + SEP; }),
+         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS", true},
         {"PATH with 1000 entries", on_path([](const BadSavesE2E&) {
              std::string p;
-             for (int i = 0; i < 999; i++) p += "/nonexistent-zrs-" + std::to_string(i) + ":";
+             for (int i = 0; i < 999; i++) p += "/nonexistent-zrs-" + std::to_string(i) + SEP;
              return p;
          }),
-         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS"},
+         Label::good, Open::save_not_found, "elsewhere/SAVE2.ZRS", true},
     };
 
     int tried = 0;
     for (const Shape& c : shapes) {
         SCOPED_TRACE(c.what);
+        if (c.posix_only && !posix_host()) continue;  // nothing of the kind on this host
         for (bool answer_yes : {false, true}) {
             const bool editor_opens = c.open == Open::edits || c.open == Open::save_not_found ||
                                       c.open == Open::backup_refused;
@@ -390,13 +406,14 @@ TEST_F(BadSavesE2E, EveryBadShapeOfASaveFile) {
             EXPECT_EQ(after, before) << "nothing else changed or appeared";
         }
     }
-    EXPECT_EQ(tried, 38);
+    EXPECT_EQ(tried, posix_host() ? 38 : 25);  // the POSIX-only shapes left out elsewhere
 }
 
 // A real limit on file sizes (a full disk for the stand-in): the backup cannot be written,
 // the message is shown (the Return after the answer dismisses it, else the run would end in
 // the editor with status 3), the save file stays as it was and the backup as before.
 TEST_F(BadSavesE2E, AFileSizeLimitFailsTheSaveAndKeepsEveryFile) {
+    if (!posix_host()) GTEST_SKIP() << "no file-size limit for a process on this host";
     struct Case {
         const char* what;
         bool backup_before;

@@ -1,11 +1,6 @@
 // Every command line and script the real binary cannot use: exit status 2, the editor never
 // starts, and standard error says where and why.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,11 +26,10 @@ class CliErrors : public ::testing::Test {
     std::string dir, game;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/zrs-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = scratch_dir_make("zrs-cli");
+        ASSERT_FALSE(dir.empty());
         game = dir + "/game";
-        ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(game));
     }
     void TearDown() override {
         std::error_code ec;

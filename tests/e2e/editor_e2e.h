@@ -3,8 +3,6 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <png.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +14,7 @@
 
 #include "app/catalogue.h"
 #include "app/save.h"
+#include "tests/support/portable.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -61,16 +60,12 @@ class EditorE2E : public ::testing::Test {
     std::string work;  // scripts, shots and output beside it
 
     void SetUp() override {
-        char tmpl[] = "/tmp/zrs-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        work = tmpl;
+        work = scratch_dir_make("zrs-e2e");
+        ASSERT_FALSE(work.empty());
         dir = work + "/game";
         std::filesystem::create_directory(dir);
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(work, ec);
-    }
+    void TearDown() override { scratch_dir_remove(work); }
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
     void write_file(const std::string& name, const Bytes& b) const {
@@ -93,14 +88,13 @@ class EditorE2E : public ::testing::Test {
     int run(const std::string& script, const std::string& shot = "") {
         const std::string script_file = work + "/script.txt";
         std::ofstream(script_file) << script;
-        std::string cmd = std::string(ZRS_BINARY) + " --headless --script " + script_file;
-        if (!shot.empty()) cmd += " --shot " + shot;
-        cmd += " " + dir + " >" + work + "/out.txt 2>" + work + "/err.txt";
-        const int rc = std::system(cmd.c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        std::vector<std::string> argv = {ZRS_BINARY, "--headless", "--script", script_file};
+        if (!shot.empty()) argv.insert(argv.end(), {"--shot", shot});
+        argv.push_back(dir);
+        return process_run(argv, "", work + "/out.txt", work + "/err.txt");
     }
     std::string output(const char* name = "out.txt") const {
-        std::ifstream in(work + "/" + name);
+        std::ifstream in(work + "/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 };

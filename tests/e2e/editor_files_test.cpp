@@ -77,12 +77,11 @@ TEST_F(EditorE2E, SavingTwiceBacksUpTheFirstSave) {
 }
 
 TEST_F(EditorE2E, DemoSavesAreTheSameEveryTime) {
-    const std::string cmd = std::string(ZRS_DEMO_TOOL) + " " + dir;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, dir}, "", "", ""), 0);
     const auto first = files();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directory(dir);
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, dir}, "", "", ""), 0);
     EXPECT_EQ(files(), first);
     // Some slots are missing, the others are whole images carrying at least one weapon.
     EXPECT_GE(first.size(), 8u);

@@ -109,7 +109,7 @@ class FontsE2E : public EditorE2E {
     }
 
     // Runs the binary headless with `args` before the game directory.
-    Screens screens(const std::string& args = "") {
+    Screens screens(const std::vector<std::string>& args = {}) {
         Screens out;
         const std::string a = work + "/list.png", b = work + "/weapons.png";
         std::filesystem::remove(a);
@@ -117,10 +117,10 @@ class FontsE2E : public EditorE2E {
         const std::string script = work + "/script.txt";
         std::ofstream(script) << "shot " << a << "\nkey DOWN 2\nkey RETURN\nshot " << b
                               << "\nkey ESC\ntype n\nkey F10\ntype y\n";
-        const std::string cmd = std::string(ZRS_BINARY) + " --headless --script " + script + " " +
-                                args + " " + dir + " >" + work + "/out.txt 2>" + work + "/err.txt";
-        const int rc = std::system(cmd.c_str());
-        out.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        std::vector<std::string> argv = {ZRS_BINARY, "--headless", "--script", script};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(dir);
+        out.status = process_run(argv, "", work + "/out.txt", work + "/err.txt");
         out.err = output("err.txt");
         Shot s;
         if (shot_read(a, s)) out.list = s.pixels;
@@ -192,7 +192,7 @@ TEST_F(FontsE2E, FontRomOptionIsUsedInPlaceOfTheGameDirectorysDump) {
     std::ofstream(named, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     write_file("FONT.ROM", Bytes(1000, 0));
-    Screens s = screens("--font-rom " + named);
+    Screens s = screens({"--font-rom", named});
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.err, "");
     EXPECT_SAME_SCREENS(s, in_dir);
@@ -205,16 +205,16 @@ TEST_F(FontsE2E, RefusedDumpIsReportedAndTheDefaultFontsDraw) {
         const char* what;
         const char* file;  // written into the game directory ("" for none)
         Bytes bytes;
-        std::string args;
+        std::vector<std::string> args;
         std::string named;  // the file the message names
     };
     const Case cases[] = {
-        {"image of the wrong size", "FONT.ROM", Bytes(288768 - 32, 0), "", "FONT.ROM"},
-        {"picture cut short", "font.bmp", short_picture, "", "font.bmp"},
+        {"image of the wrong size", "FONT.ROM", Bytes(288768 - 32, 0), {}, "FONT.ROM"},
+        {"picture cut short", "font.bmp", short_picture, {}, "font.bmp"},
         {"missing file named by the option",
          "",
          {},
-         "--font-rom " + work + "/none.rom",
+         {"--font-rom", work + "/none.rom"},
          "none.rom"},
     };
     for (const Case& c : cases) {
@@ -259,6 +259,7 @@ TEST_F(FontsE2E, AnkFontFileOfEachSizeOrKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.unreadable && !posix_host()) continue;  // every file reads on this host
         Screens want = plain();
         if (!c.like_rom) {
             write_file("ank.fnt", c.equivalent);
@@ -305,7 +306,7 @@ TEST_F(FontsE2E, UnreadableFontsStopTheMachineWithOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Screens s = screens(std::string(c.option) + " " + c.file);
+        Screens s = screens({c.option, c.file});
         EXPECT_EQ(s.status, 4);
         EXPECT_EQ(s.err.rfind("zrsedit: ", 0), 0u) << s.err;
         EXPECT_NE(s.err.find(c.file), std::string::npos) << s.err;

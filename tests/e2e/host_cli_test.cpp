@@ -1,11 +1,6 @@
 // The real binary's command line, exit statuses and messages.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,18 +29,20 @@ class HostCli : public ::testing::Test {
     // A fresh game directory with the demo saves.
     std::string demo_game(const std::string& name) {
         std::string game = dir + "/" + name;
-        EXPECT_EQ(mkdir(game.c_str(), 0755), 0);
-        EXPECT_EQ(std::system(("'" ZRS_DEMO_TOOL "' '" + game + "'").c_str()), 0);
+        EXPECT_TRUE(std::filesystem::create_directory(game));
+        EXPECT_EQ(process_run({ZRS_DEMO_TOOL, game}, "", "", ""), 0);
         return game;
     }
 
     void SetUp() override {
-        char tmpl[] = "/tmp/zrs-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ASSERT_EQ(mkdir((dir + "/game").c_str(), 0755), 0);
+        dir = scratch_dir_make("zrs-e2e");
+        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(std::filesystem::create_directory(dir + "/game"));
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
 
     std::string write(const std::string& name, const std::string& text) {
         std::string path = dir + "/" + name;

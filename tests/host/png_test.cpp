@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/portable.h"
+
 namespace {
 
 struct Decoded {
@@ -51,11 +53,13 @@ class PngTest : public ::testing::Test {
    protected:
     std::string dir;
     void SetUp() override {
-        char tmpl[] = "/tmp/zrs-png-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = scratch_dir_make("zrs-png");
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
 };
 
 TEST_F(PngTest, RoundTripKeepsColourNumbersAndPalette) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "tests/support/portable.h"
 
 namespace {
 
@@ -223,9 +224,8 @@ TEST_F(PumpTest, CaptureKeepsTheScreenOfTheLastRequest) {
 }
 
 TEST_F(PumpTest, ShotStepWritesTheScreenNow) {
-    char tmpl[] = "/tmp/zrs-pump-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl, path = dir + "/now.png";
+    const std::string dir = scratch_dir_make("zrs-pump"), path = dir + "/now.png";
+    ASSERT_FALSE(dir.empty());
     start("shot " + path + "\n");
     mach().planes[3][0] = 0x80;  // pixel (0, 0) in colour 8
     key_waiting();
@@ -243,7 +243,8 @@ TEST_F(PumpTest, ShotStepWritesTheScreenNow) {
     std::fclose(f);
     EXPECT_EQ(row[0], 8);
     EXPECT_EQ(row[1], 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(PumpTest, TicksSettleForOneRequestBeforeTheNextStep) {

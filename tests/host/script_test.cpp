@@ -69,6 +69,7 @@ TEST(Script, EachStepExpandsToItsActions) {
         {"drag 0 0 16 0", {"move 0 0", "down left", "move 8 0", "move 16 0", "up left"}},
         {"drag 5 5 5 5", {"move 5 5", "down left", "move 5 5", "up left"}},
         {"tick 120", {"tick 120"}},
+        {"tick 4294967295", {"tick 4294967295"}},  // the largest count, whatever width long has
         {"shot out.png", {"shot out.png"}},
         {"end", {"end"}},
         // Blank and comment lines, blanks around words, tabs, CRLF line ends.
@@ -116,6 +117,7 @@ TEST(Script, BadLinesAreReportedWithTheirNumber) {
         {"tick", 1},
         {"tick -1", 1},
         {"tick 1.5", 1},
+        {"tick 4294967296", 1},
         {"shot", 1},
         {"shot a b", 1},
         {"end now", 1},

@@ -9,6 +9,7 @@
 
 #include "host/window.h"
 #include "machine/machine.h"
+#include "tests/support/portable.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ class WindowEvents : public ::testing::Test {
     ScriptPump unused;  // the front end keeps its frames here; no actions: the host drives
 
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        env_set("SDL_VIDEODRIVER", "dummy");
+        env_set("SDL_AUDIODRIVER", "dummy");
         std::string error;
         ASSERT_TRUE(machine_boot(MachineConfig{}, &error)) << error;
         Options o;

@@ -11,6 +11,7 @@
 #include "machine/machine.h"
 #include "tests/machine/dos_calls.h"
 #include "tests/machine/test_volume.h"
+#include "tests/support/portable.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ class DosFiles : public ::testing::TestWithParam<const TestVolumeKind*>, protect
         return kind.list(vol.get(), dir);
     }
     size_t open_files() { return kind.open_files(vol.get()); }
+    // Whether this kind of volume on this host can count the files it holds open.
+    bool counts_open_files() { return open_files() != SIZE_MAX; }
 };
 
 TEST_P(DosFiles, NamesMatchWhateverTheirCase) {
@@ -66,6 +69,9 @@ TEST_P(DosFiles, NamesMatchWhateverTheirCase) {
         {"\x83\x61.dat", "kana"},           {"\x83\x41.DAT", nullptr},
     };
     for (const Case& c : cases) {
+        // Host folders on Windows take UTF-8 names only: a Shift-JIS name is refused there.
+        if (kind.name == std::string("HostFolder") && !posix_host() && uint8_t(c.name[0]) >= 0x80)
+            continue;
         Regs r = open(c.name, 0);
         if (!c.content) {
             EXPECT_TRUE(failed(r)) << c.name;
@@ -304,10 +310,14 @@ TEST_P(DosFiles, HandlesAndTheirErrors) {
     EXPECT_EQ(mach().con.output, "out err");
 
     // Shutdown closes every file still open.
-    EXPECT_EQ(open_files(), 14u);
+    if (counts_open_files()) {
+        EXPECT_EQ(open_files(), 14u);
+    }
     dos_close_all();
     EXPECT_TRUE(mach().dos.files.empty());
-    EXPECT_EQ(open_files(), 0u);
+    if (counts_open_files()) {
+        EXPECT_EQ(open_files(), 0u);
+    }
 }
 
 TEST_P(DosFiles, AWriteThatDoesNotFitStoresNothing) {
@@ -413,12 +423,16 @@ TEST_P(DosFiles, ClosingAWrittenFileFlushesItAndReportsAFailedFlush) {
     Regs c = create("NEW.DAT");
     ASSERT_FALSE(failed(c));
     EXPECT_EQ(write(c.ax, "bytes").ax, 5);
-    EXPECT_EQ(open_files(), 1u);
+    if (counts_open_files()) {
+        EXPECT_EQ(open_files(), 1u);
+    }
     Regs r = call(0x3E00, c.ax);
     EXPECT_TRUE(failed(r));
     EXPECT_EQ(r.ax, DOS_ERR_ACCESS_DENIED);
     // The handle is gone all the same.
-    EXPECT_EQ(open_files(), 0u);
+    if (counts_open_files()) {
+        EXPECT_EQ(open_files(), 0u);
+    }
     EXPECT_TRUE(mach().dos.files.empty());
     EXPECT_TRUE(failed(call(0x3E00, c.ax)));
     // A close that succeeds has the file's bytes.

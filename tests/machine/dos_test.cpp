@@ -4,7 +4,6 @@
 // functions every kind of volume shares are in dos_files_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "machine/machine.h"
 #include "tests/machine/dos_calls.h"
+#include "tests/support/portable.h"
 
 namespace fs = std::filesystem;
 
@@ -29,13 +29,16 @@ class DosHostTest : public ::testing::Test, protected DosCalls {
     MachineConfig cfg;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/zrs-dos-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        // These are the POSIX host's own ways: names differing only in case side by side,
+        // permission bits, the umask, pipes and file-size limits.
+        if (!posix_host()) GTEST_SKIP() << "a POSIX host folder's behaviour";
+        dir = scratch_dir_make("zrs-dos");
+        ASSERT_FALSE(dir.empty());
         cfg.current_dir = dir.string();
         boot();
     }
     void TearDown() override {
+        if (dir.empty()) return;
         machine_halt();
         fs::remove_all(dir);
     }
@@ -181,7 +184,8 @@ TEST_F(DosHostTest, WriteBitsAreTheReadOnlyAttribute) {
 // Nothing but plain files opens or is made afresh: a named pipe (opening it on the host would
 // wait for a writer for ever) or a device is refused at once.
 TEST_F(DosHostTest, NamedPipesAndDevicesDoNotOpen) {
-    ASSERT_EQ(mkfifo((dir / "SAVE3.ZRS").c_str(), 0644), 0);
+    if (!posix_host()) GTEST_SKIP() << "named pipes and links to devices are POSIX's";
+    ASSERT_TRUE(make_fifo(path_text(dir / "SAVE3.ZRS")));
     fs::create_symlink("/dev/null", dir / "SAVE4.ZRS");
     for (const char* name : {"SAVE3.ZRS", "save4.zrs"}) {
         for (uint16_t ax : {0x3D00, 0x3D01, 0x3D02, 0x3C00}) {
@@ -201,17 +205,13 @@ TEST_F(DosHostTest, TheHostsFileSizeLimitIsAFullDiskWithNothingStored) {
     make("LONG.DAT", "0123456789ABCDEF");
     Regs o = open("F.DAT", 2);
     ASSERT_FALSE(failed(o));
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit low = saved;
-    low.rlim_cur = 8;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    if (!file_size_limit_lower(8)) GTEST_SKIP() << "no file-size limit for a process on this host";
     Regs w = write(o.ax, "abcdefghijkl");
     Regs fits = write(o.ax, "AB");
     // The limit holds for bytes past it even inside a file already longer than it.
     Regs l = open("LONG.DAT", 2);
     Regs over = write(l.ax, "abcdefghijkl");
-    setrlimit(RLIMIT_FSIZE, &saved);
+    file_size_limit_restore();
     EXPECT_FALSE(failed(w));
     EXPECT_EQ(w.ax, 0);
     EXPECT_EQ(fits.ax, 2);

@@ -289,6 +289,8 @@ TEST_F(FontRomTest, FindsBothNamesInAnyCase) {
     for (const char* name : {"font.rom", "Font.Bmp", "FONT.ROM", "FONT.ROMX", "xFONT.BMP", "FONT"})
         write(name, Bytes{1});
     std::vector<std::string> want = {dir + "/FONT.ROM", dir + "/font.rom", dir + "/Font.Bmp"};
+    // Where names ignore case, FONT.ROM was written over font.rom.
+    if (!posix_host()) want = {dir + "/font.rom", dir + "/Font.Bmp"};
     EXPECT_EQ(fontrom_find(dir), want);
     EXPECT_TRUE(fontrom_find(dir + "/nonexistent").empty());
 }

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "tests/support/portable.h"
 
 class ScratchDirTest : public ::testing::Test {
    protected:
     std::string dir;
     void SetUp() override {
-        char tmpl[] = "/tmp/zrs-machine-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = scratch_dir_make("zrs-machine");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         machine_halt();

@@ -1,8 +1,5 @@
-// The host-folder kind of the DOS file tests' volume: a fresh folder under /tmp.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The host-folder kind of the DOS file tests' volume: a fresh folder under the host's
+// temporary folder.
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +7,7 @@
 #include <iterator>
 
 #include "tests/machine/test_volume.h"
+#include "tests/support/portable.h"
 
 namespace fs = std::filesystem;
 
@@ -30,13 +28,12 @@ fs::path at(void* v, const std::string& name) {
 
 std::shared_ptr<void> make() {
     auto f = std::make_shared<HostFolder>();
-    char tmpl[] = "/tmp/zrs-dos-XXXXXX";
-    if (mkdtemp(tmpl)) f->dir = tmpl;
+    f->dir = scratch_dir_make("zrs-dos");
     return f;
 }
 
 bool boot(void* v, MachineConfig cfg, const std::string& dir, std::string* error) {
-    cfg.current_dir = at(v, dir).string();
+    cfg.current_dir = path_text(at(v, dir));
     return machine_boot(cfg, error);
 }
 
@@ -77,27 +74,19 @@ bool read_only(void* v, const std::string& name) {
 void set_time(void* v, const std::string& name, const std::tm& local) {
     std::tm lt = local;
     lt.tm_isdst = -1;
-    struct timespec times[2] = {{0, UTIME_OMIT}, {mktime(&lt), 0}};
-    utimensat(AT_FDCWD, at(v, name).c_str(), times, 0);
+    file_set_modified(path_text(at(v, name)), int64_t(mktime(&lt)));
 }
 
 std::tm get_time(void* v, const std::string& name) {
-    struct stat st {};
-    std::tm lt{};
-    if (::stat(at(v, name).c_str(), &st) == 0) localtime_r(&st.st_mtime, &lt);
-    return lt;
+    const int64_t t = file_modified(path_text(at(v, name)));
+    return t >= 0 ? local_time(t) : std::tm{};
 }
 
-// Descriptors of this process on files inside the folder.
+// Descriptors of this process on files inside the folder (SIZE_MAX where the host cannot
+// say).
 size_t open_files(void* v) {
-    const std::string inside = at(v, "").string() + "/";
-    size_t n = 0;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
-        const std::string target = fs::read_symlink(e.path(), ec).string();
-        if (!ec && target.compare(0, inside.size(), inside) == 0) n++;
-    }
-    return n;
+    const int64_t n = open_files_under(path_text(at(v, "")));
+    return n < 0 ? SIZE_MAX : size_t(n);
 }
 
 }  // namespace

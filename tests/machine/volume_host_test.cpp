@@ -40,13 +40,15 @@ class VolumeHostTest : public ScratchDirTest {
 };
 
 TEST_F(VolumeHostTest, ResolveTellsWhatEachHostNodeIsToDos) {
+    if (!posix_host())
+        GTEST_SKIP() << "symbolic links, named pipes and unreadable files are POSIX's";
     make("Save0.zrs", "x");
     make("RO.DAT", "x", 0444);
     make("LOCKED.DAT", "x", 0000);
     fs::create_directory(dir + "/Sub");
     fs::create_symlink("Save0.zrs", dir + "/LINK.DAT");
     fs::create_symlink("nowhere", dir + "/DANGLE.DAT");
-    ASSERT_EQ(mkfifo((dir + "/PIPE").c_str(), 0644), 0);
+    ASSERT_TRUE(make_fifo(dir + "/PIPE"));
     struct Case {
         const char* name;
         VolNodeType type;

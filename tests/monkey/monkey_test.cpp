@@ -33,6 +33,7 @@
 #include "machine/machine.h"
 #include "machine/mouse.h"
 #include "platform/screen.h"
+#include "tests/support/portable.h"
 #include "ui/input/mouse.h"
 #include "ui/window/window.h"
 
@@ -717,10 +718,9 @@ class MonkeyTest : public ::testing::Test {
    protected:
     std::string dir;
     void SetUp() override {
-        char tmpl[] = "/tmp/zrs-monkey-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ASSERT_EQ(std::system(("'" ZRS_DEMO_TOOL "' '" + dir + "' >/dev/null").c_str()), 0);
+        dir = scratch_dir_make("zrs-monkey");
+        ASSERT_FALSE(dir.empty());
+        ASSERT_EQ(process_run({ZRS_DEMO_TOOL, dir}, "", "", ""), 0);
     }
     void TearDown() override {
         if (machine_booted()) machine_halt();

@@ -2,14 +2,15 @@
 #include "platform/dos.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "machine/hostfile.h"
 #include "platform/console.h"
+#include "tests/support/portable.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -26,7 +27,7 @@ class DosTest : public UiTest {
         fs::remove_all(dir);
         fs::create_directories(dir);
         cfg.current_dir = dir.string();
-        cfg.path_env = "/a/b:/c";
+        cfg.path_env = std::string("/a/b") + host_path_separator() + "/c";
         UiTest::SetUp();
     }
     void TearDown() override {
@@ -52,9 +53,9 @@ TEST_F(DosTest, CreateWriteReadBack) {
     EXPECT_EQ(dos_file_time(h, &date, &time), 0);
     // DOS packs the file's local modification time.
     struct stat st {};
-    ASSERT_EQ(::stat((dir / "SAVE1.ZRS").c_str(), &st), 0);
-    std::tm tm{};
-    localtime_r(&st.st_mtime, &tm);
+    ASSERT_EQ(::stat(path_text(dir / "SAVE1.ZRS").c_str(), &st), 0);
+    const time_t modified = st.st_mtime;
+    const std::tm tm = *std::localtime(&modified);
     EXPECT_EQ(date >> 9, tm.tm_year + 1900 - 1980);
     EXPECT_EQ((date >> 5) & 15, tm.tm_mon + 1);
     EXPECT_EQ(date & 31, tm.tm_mday);
@@ -74,8 +75,7 @@ TEST_F(DosTest, FailuresAnswerMinusOne) {
 }
 
 TEST_F(DosTest, PathEnvironmentWithTheHostSeparator) {
-    EXPECT_STREQ(dos_path_env(), "/a/b:/c");
-    EXPECT_EQ(dos_path_separator(), ':');
+    EXPECT_EQ(std::string(dos_path_env()), std::string("/a/b") + dos_path_separator() + "/c");
 }
 
 void test_handler() {}

@@ -1,5 +1,28 @@
 # The window front end under a private Xvfb server, driven and captured with real X tools.
 # Skipped (status 77) where Xvfb, xdotool or xwd are missing.
+
+# A Windows build runs its exe under Wine (tests/wine/exe.sh), each test in a Wine prefix of
+# its own, as Wine keeps the screen size of the first display it saw; the X tools and the
+# demo saves come from a Linux build tree.
+if(WIN32)
+  set(ZRS_HOST_BUILD "" CACHE PATH "A Linux build tree with make_demo_saves, xwd_check, x_close")
+  if(NOT ZRS_HOST_BUILD)
+    return()
+  endif()
+  foreach(entry window_picture:xwd_check window_input:xwd_check:x_close)
+    string(REPLACE ":" ";" parts ${entry})
+    list(POP_FRONT parts name)
+    list(TRANSFORM parts PREPEND ${ZRS_HOST_BUILD}/)
+    add_test(NAME x11.${name}
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/x11/${name}.sh
+                     ${CMAKE_SOURCE_DIR}/tests/wine/exe.sh ${ZRS_HOST_BUILD}/make_demo_saves ${parts})
+    set_tests_properties(x11.${name} PROPERTIES
+      SKIP_RETURN_CODE 77
+      TIMEOUT 300
+      ENVIRONMENT "ZRS_EXE=$<TARGET_FILE:zrsedit>;WINEPREFIX=${CMAKE_BINARY_DIR}/wine/x11.${name}")
+  endforeach()
+  return()
+endif()
 pkg_check_modules(X11LIB QUIET IMPORTED_TARGET x11)
 
 add_executable(xwd_check tests/x11/xwd_check.cpp)

@@ -1,0 +1,17 @@
+// What the front ends need of the operating system beyond SDL and the C library: one file per
+// host (os_posix.cpp, os_windows.cpp), chosen by the build.
+#pragma once
+#include <string>
+
+// main, before anything is written: standard output and error take the UTF-8 bytes the
+// console emits as they are (on Windows: no "\n" to CRLF, a UTF-8 console).
+void os_console_init();
+
+// host_run, for fonts no option names: the default font files, set only where this host keeps
+// them elsewhere than the machine's defaults (on Windows: beside the exe).
+void os_default_fonts(std::string& ank, std::string& kanji);
+
+// window_open, before starting SDL: false with the reason when this host plainly has no
+// display (on X and Wayland: no DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER). Windows always
+// has a desktop; whether a window can be made is left to SDL.
+bool os_display_present(std::string& why);

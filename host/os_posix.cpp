@@ -1,0 +1,17 @@
+#include <cstdlib>
+
+#include "host/os.h"
+
+void os_console_init() {}
+
+void os_default_fonts(std::string&, std::string&) {}
+
+bool os_display_present(std::string& why) {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
+    why = "DISPLAY is not set";
+    return false;
+}
