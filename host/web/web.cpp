@@ -204,7 +204,10 @@ bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
     const size_t slash = path.rfind('/');
     const std::string name = path.substr(slash + 1);
     // The reasons name the image as the user knows it.
-    if (slash != std::string::npos && ::chdir(path.substr(0, slash + 1).c_str()) != 0) return false;
+    if (slash != std::string::npos && ::chdir(path.substr(0, slash + 1).c_str()) != 0) {
+        zrs_web_refused((name + ": cannot be opened").c_str(), "");
+        return false;
+    }
     ImageRequest req;
     req.image = name;
     if (dir) {

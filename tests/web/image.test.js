@@ -263,6 +263,17 @@ test('a damaged image shows the runner\'s one-line reason and the editor does no
   await page.close();
 });
 
+test('a file of no image kind is refused as such', async () => {
+  const file = path.join(scratch(), 'NOTES.TXT');
+  fs.writeFileSync(file, 'not a disk\n'.repeat(300));
+  const page = await imagePage(file);
+  await page.waitForFunction(() => document.body.dataset.state === 'refused', {timeout: 10000});
+  assert.strictEqual(await page.$eval('#status', e => e.textContent),
+                     'NOTES.TXT: not a disk image known here');
+  assert.strictEqual(await b.frames(page), 0);
+  await page.close();
+});
+
 test('saves in two directories: the page lists them as the runner does and opens the chosen',
      async () => {
   const image = demoImage('FDI');
