@@ -167,7 +167,14 @@ for (const ext of ['FDI', 'HDI']) {
     // The image goes back when the editor closes the written files: the save is the last.
     let got = null;
     for (let tries = 0; tries < 50; tries++) {
-      got = await b.demoFile(page, path.basename(image), 'images');
+      // While a writable stream commits, the private storage may briefly have no such file.
+      try {
+        got = await b.demoFile(page, path.basename(image), 'images');
+      } catch (e) {
+        if (!/NotFoundError/.test(String(e))) throw e;
+        await new Promise(r => setTimeout(r, 100));
+        continue;
+      }
       if (got.length === wanted.length && got.subarray(0, 4096).equals(wanted.subarray(0, 4096)) &&
           !got.equals(fs.readFileSync(image))) {
         await b.settle(page);
