@@ -24,13 +24,13 @@ if [ ! -s "$dest/apt/updated" ]; then
   date >"$dest/apt/updated"
 fi
 cd "$dest"
-for spec in "$@"; do
-  name=${spec%%=*}
-  version=${spec#*=}
+for wanted in "$@"; do
+  name=${wanted%%=*}
+  version=${wanted#*=}
   upstream=${version#*:}
   upstream=${upstream%-*}
   [ -d "$name-$upstream" ] && continue
-  apt-get "${apt_opts[@]}" source -qq --download-only "$spec" >"apt/$name.log" 2>&1 ||
+  apt-get "${apt_opts[@]}" source -qq --download-only "$wanted" >"apt/$name.log" 2>&1 ||
     { tail -20 "apt/$name.log" >&2; exit 1; }
   dpkg-source -x "${name}_${version#*:}.dsc" "$name-$upstream" >>"apt/$name.log" 2>&1 ||
     { tail -20 "apt/$name.log" >&2; exit 1; }

@@ -60,7 +60,10 @@ cmake --build "$build/app" -j "$jobs" >"$build/app-build.log" 2>&1 ||
 # The demo saves, made by the same generator as for the window (the same bytes), and the list
 # the page copies into its private storage at each load.
 mkdir -p "$build/tools" "$build/site/demo"
-c++ -std=c++20 -O1 -o "$build/tools/make_demo_saves" "$root/tools/make_demo_saves.cpp"
+# (with the FAT code it writes images through, and the host file functions that code uses)
+c++ -std=c++20 -O1 -I"$root" -o "$build/tools/make_demo_saves" "$root/tools/make_demo_saves.cpp" \
+  "$root/tools/demo_image.cpp" $(ls "$root"/machine/disk/*.cpp | grep -v '_windows\.cpp$') \
+  "$root/machine/hostfile_posix.cpp"
 rm -f "$build/site/demo"/*
 "$build/tools/make_demo_saves" "$build/site/demo"
 (cd "$build/site/demo" && ls SAVE*.ZRS | sed 's/.*/"&"/' | paste -sd, | sed 's/.*/[&]/' >files.json)

@@ -34,6 +34,13 @@ mergeInto(LibraryManager.library, {
     if (Module['zrsEnded']) Module['zrsEnded'](status);
   },
 
+  // The disk image cannot be used: its one-line reason, and the directories to choose from,
+  // one a line (empty when there is no choice).
+  zrs_web_refused: function(line, choices) {
+    var list = UTF8ToString(choices).split('\n').filter(function(c) { return c; });
+    if (Module['zrsRefused']) Module['zrsRefused'](UTF8ToString(line), list);
+  },
+
   // The page's volume (volume_web.cpp), when the DOS closes a written file: the whole file
   // back to its folder (Module.zrsFiles: a writable stream committed at its close, or the
   // downloads); 1 when the folder took it, 0 when it refused (a revoked permission, a full

@@ -17,6 +17,34 @@ let module = null;
 
 function say(text) { status.textContent = text; }
 
+// One writable stream for the whole file, committed when it is closed: a failure anywhere
+// leaves the old file.
+async function writeWhole(handle, bytes) {
+  const stream = await handle.createWritable();
+  try {
+    await stream.write(bytes);
+    await stream.close();
+  } catch (e) {
+    await stream.abort().catch(() => {});
+    throw e;
+  }
+}
+
+async function fileEntry(file) {
+  return {name: file.name, bytes: new Uint8Array(await file.arrayBuffer()),
+          time: file.lastModified};
+}
+
+// A disk image picked through a file handle: read whole, and written back whole in place
+// each time the editor's volume has changed it.
+function imageFile(handle) {
+  return {
+    image: true,
+    async load() { return [await fileEntry(await handle.getFile())]; },
+    async write(name, bytes) { await writeWhole(handle, bytes); },
+  };
+}
+
 // Files read from and written to a folder handle (a picked game folder, or the private
 // storage's demo/), by name: each write is one writable stream, committed when it is
 // closed, so a failure leaves the old file.
@@ -26,22 +54,12 @@ function folderFiles(dir) {
       const out = [];
       for await (const [name, handle] of dir.entries()) {
         if (handle.kind !== 'file' || !GAME_FILE.test(name)) continue;
-        const file = await handle.getFile();
-        out.push({name, bytes: new Uint8Array(await file.arrayBuffer()),
-                  time: file.lastModified});
+        out.push(await fileEntry(await handle.getFile()));
       }
       return out;
     },
     async write(name, bytes) {
-      const handle = await dir.getFileHandle(name, {create: true});
-      const stream = await handle.createWritable();
-      try {
-        await stream.write(bytes);
-        await stream.close();
-      } catch (e) {
-        await stream.abort().catch(() => {});
-        throw e;
-      }
+      await writeWhole(await dir.getFileHandle(name, {create: true}), bytes);
     },
     async remove(name) {
       try {
@@ -53,9 +71,9 @@ function folderFiles(dir) {
   };
 }
 
-// Files picked one by one where the browser cannot write in place: the changed files are
-// offered for download, and nothing else changes.
-function pickedFiles(list) {
+// Files picked one by one (or one disk image) where the browser cannot write in place: the
+// changed files are offered for download, and nothing else changes.
+function pickedFiles(list, image = false) {
   const changed = new Map();
   function show() {
     downloads.replaceChildren();
@@ -70,13 +88,11 @@ function pickedFiles(list) {
   return {
     async load() {
       const out = [];
-      for (const file of list) {
-        if (!GAME_FILE.test(file.name)) continue;
-        out.push({name: file.name, bytes: new Uint8Array(await file.arrayBuffer()),
-                  time: file.lastModified});
-      }
+      for (const file of list)
+        if (image || GAME_FILE.test(file.name)) out.push(await fileEntry(file));
       return out;
     },
+    image,
     async write(name, bytes) { changed.set(name, bytes.slice()); show(); },
     async remove(name) { changed.delete(name); show(); },
   };
@@ -182,7 +198,25 @@ window.addEventListener('beforeunload', e => {
   }
 });
 
-async function start(files) {
+const IMAGE_DIR = '/image';
+
+// The image cannot be used: the reason, and when the saves lie in several directories, one
+// button for each that starts the editor there.
+function refused(files, line, choices) {
+  body.dataset.state = 'refused';
+  say(line);
+  for (const choice of choices) {
+    const b = document.createElement('button');
+    b.className = 'choice';
+    b.textContent = choice;
+    b.onclick = () => start(files, choice.slice(choice.indexOf('::') + 2)).catch(failed);
+    status.append(document.createElement('br'), b);
+  }
+  document.getElementById('open').hidden = false;
+}
+
+// `dir`: for an image, the directory in it the user chose (else the saves' one is found).
+async function start(files, dir = null) {
   document.getElementById('open').hidden = true;
   say('starting ...');
   const loaded = await files.load();
@@ -205,23 +239,30 @@ async function start(files) {
       const again = document.createElement('button');
       again.id = 'again';
       again.textContent = 'Start again';
-      again.onclick = () => start(files).catch(failed);
+      again.onclick = () => start(files, dir).catch(failed);
       status.append(again);
     },
+    zrsRefused: (line, choices) => refused(files, line, choices),
     print: t => console.log(t),
     printErr: t => console.warn(t),
   });
   const FS = module.FS;
-  FS.mkdir(GAME_DIR);
+  const into = files.image ? IMAGE_DIR : GAME_DIR;
+  FS.mkdir(into);
   for (const f of loaded) {
-    const path = GAME_DIR + '/' + f.name;
+    const path = into + '/' + f.name;
     FS.writeFile(path, f.bytes);
     FS.utime(path, f.time, f.time);
   }
   body.dataset.state = 'running';
   say('');
   ime.focus();
-  module.callMain([GAME_DIR]);
+  if (!files.image) {
+    module.callMain([GAME_DIR]);
+    return;
+  }
+  const args = ['--image', IMAGE_DIR + '/' + loaded[0].name];
+  module.callMain(dir === null ? args : [...args, dir]);
 }
 
 function failed(e) {
@@ -238,6 +279,21 @@ folderButton.onclick = async () => {
   try {
     const dir = await window.showDirectoryPicker({mode: 'readwrite'});
     await start(folderFiles(dir));
+  } catch (e) {
+    if (e.name !== 'AbortError') failed(e);
+  }
+};
+const imagePicker = document.getElementById('pick-image');
+imagePicker.onchange = () =>
+  start(pickedFiles([...imagePicker.files].slice(0, 1), true)).catch(failed);
+document.getElementById('open-image').onclick = async () => {
+  if (!window.showOpenFilePicker) {
+    imagePicker.click();
+    return;
+  }
+  try {
+    const [handle] = await window.showOpenFilePicker({multiple: false});
+    await start(imageFile(handle));
   } catch (e) {
     if (e.name !== 'AbortError') failed(e);
   }

@@ -21,8 +21,11 @@ struct Tracked {
 };
 
 struct WebVolume {
-    Volume host;
+    Volume host;  // the copy: a host folder, or the FAT volume of an image
     WebFolder folder;
+    std::string image;  // the copy of the image ("" for a folder)
+    std::shared_ptr<FatVolume> fat;
+    std::vector<uint8_t> taken;  // the volume's sectors as the user's image holds them
     std::map<VolFileId, Tracked> files;
     bool slot_open = false;
 };
@@ -40,6 +43,15 @@ const VolumeOps& ops(void* self) {
 std::string base_name(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file name of a node: the host path's last part, or the FAT entry name after the
+// directory's cluster number (8 and 3 characters, padded with spaces).
+std::string node_name(const WebVolume& v, const std::string& where) {
+    if (v.image.empty()) return base_name(where);
+    if (where.size() != 15) return "";
+    auto trimmed = [](std::string s) { return s.substr(0, s.find_last_not_of(' ') + 1); };
+    return trimmed(where.substr(4, 8)) + "." + trimmed(where.substr(12, 3));
 }
 
 // SAVE0.ZRS .. SAVE9.ZRS in any case.
@@ -84,20 +96,39 @@ void put_back(const std::string& path, const Held& h) {
     host_close(fd);
 }
 
+// After a change in the copy: the closed file (or the whole image) goes to the folder; when
+// the change failed or the folder refused it, the copy is put back to what the folder holds.
+bool send_back(WebVolume& v, const std::string& where, const Held& before, bool done) {
+    if (v.image.empty()) {
+        Held now = hold(where);
+        if (done && now.exists && v.folder.write(base_name(where), now.bytes)) return true;
+        put_back(where, before);
+        return false;
+    }
+    Held now = hold(v.image);
+    if (done && now.exists && v.folder.write(base_name(v.image), now.bytes)) {
+        v.taken = fat_snapshot(*v.fat);
+        return true;
+    }
+    fat_restore(*v.fat, v.taken);
+    return false;
+}
+
 void resolve(void* self, const std::string& dos_name, VolNode& out) {
     ops(self).resolve(inner(self), dos_name, out);
 }
 
 uint16_t open(void* self, const VolNode& node, int mode, VolFileId& file) {
-    if (is_save(base_name(node.where))) vol(self).slot_open = mode != 0;
-    Held before = mode != 0 ? hold(node.where) : Held{};
+    WebVolume& v = vol(self);
+    if (is_save(node_name(v, node.where))) v.slot_open = mode != 0;
+    Held before = mode != 0 && v.image.empty() ? hold(node.where) : Held{};
     const uint16_t error = ops(self).open(inner(self), node, mode, file);
     if (error == 0) vol(self).files[file] = Tracked{node.where, false, std::move(before)};
     return error;
 }
 
 uint16_t create(void* self, const VolNode& node, bool read_only, VolFileId& file) {
-    Held before = node.type == VOL_FILE ? hold(node.where) : Held{};
+    Held before = node.type == VOL_FILE && vol(self).image.empty() ? hold(node.where) : Held{};
     const uint16_t error = ops(self).create(inner(self), node, read_only, file);
     // A new or emptied file goes back even when nothing is written into it.
     if (error == 0) vol(self).files[file] = Tracked{node.where, true, std::move(before)};
@@ -146,10 +177,7 @@ bool close(void* self, VolFileId file) {
     Tracked t = std::move(it->second);
     v.files.erase(it);
     if (!t.written) return flushed;
-    Held now = hold(t.where);
-    if (flushed && now.exists && v.folder.write(base_name(t.where), now.bytes)) return true;
-    put_back(t.where, t.before);
-    return false;
+    return send_back(v, t.where, t.before, flushed);
 }
 
 uint16_t set_read_only(void* self, const VolNode& node, bool read_only) {
@@ -157,6 +185,12 @@ uint16_t set_read_only(void* self, const VolNode& node, bool read_only) {
 }
 
 uint16_t remove(void* self, const VolNode& node) {
+    WebVolume& v = vol(self);
+    if (!v.image.empty()) {
+        const uint16_t error = ops(self).remove(inner(self), node);
+        if (error != 0) return error;
+        return send_back(v, "", Held{}, true) ? 0 : DOS_ERR_ACCESS_DENIED;
+    }
     Held before = hold(node.where);
     const uint16_t error = ops(self).remove(inner(self), node);
     if (error != 0 || vol(self).folder.remove(base_name(node.where))) return error;
@@ -173,6 +207,20 @@ Volume volume_web(const std::string& dir, WebFolder folder) {
     auto state = std::make_shared<WebVolume>();
     state->host = volume_host(dir);
     state->folder = folder;
+    Volume v;
+    v.ops = &WEB_OPS;
+    v.state = state;
+    return v;
+}
+
+Volume volume_web_image(std::shared_ptr<FatVolume> fat, const std::string& image,
+                        WebFolder folder) {
+    auto state = std::make_shared<WebVolume>();
+    state->host = fat_volume(fat);
+    state->folder = folder;
+    state->image = image;
+    state->taken = fat_snapshot(*fat);
+    state->fat = std::move(fat);
     Volume v;
     v.ops = &WEB_OPS;
     v.state = state;

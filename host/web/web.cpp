@@ -1,6 +1,7 @@
 #include "host/web/web.h"
 
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "host/keys.h"
 #include "host/live.h"
 #include "host/web/volume_web.h"
+#include "machine/disk/image_volume.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 
@@ -29,6 +31,9 @@ void zrs_web_ended(int status);
 // A written file back to the game folder, and a deleted one out of it; 1 when done.
 int zrs_web_write_back(const char* name, const uint8_t* bytes, size_t length);
 int zrs_web_remove(const char* name);
+// The disk image cannot be used: the one-line reason, and the directories to choose from (one
+// a line, each the argument that opens it) when the saves lie in several.
+void zrs_web_refused(const char* line, const char* choices);
 }
 
 namespace {
@@ -191,11 +196,51 @@ EMSCRIPTEN_KEEPALIVE int zrs_web_slot_open() {
 
 }  // extern "C"
 
-// The page starts the editor in the game folder it copied into the file system (argv[1]).
+namespace {
+
+// The volume of the image the page copied into the file system, in its directory: the save
+// directory found as the native host finds it, or `dir` when the user chose one.
+bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash + 1);
+    // The reasons name the image as the user knows it.
+    if (slash != std::string::npos && ::chdir(path.substr(0, slash + 1).c_str()) != 0) {
+        zrs_web_refused((name + ": cannot be opened").c_str(), "");
+        return false;
+    }
+    ImageRequest req;
+    req.image = name;
+    if (dir) {
+        req.dir = *dir ? dir : "\\";
+        req.dir_given = true;
+    }
+    ImageMounted image;
+    std::string error;
+    std::vector<std::string> several;
+    if (!image_volume_open(req, image, error, several)) {
+        if (image.no_image) error = name + ": not a disk image known here";
+        std::string choices;
+        for (const std::string& s : several) choices += s + "\n";
+        zrs_web_refused(error.c_str(), choices.c_str());
+        return false;
+    }
+    c.current_dir = image.dir;
+    c.volume = volume_web_image(image.fat, name, WebFolder{folder_write, folder_remove});
+    return true;
+}
+
+}  // namespace
+
+// The page starts the editor in the game folder it copied into the file system (argv[1]), or
+// in the disk image it copied there (--image PATH [DIR]).
 int main(int argc, char** argv) {
     MachineConfig c;
-    c.current_dir = argc > 1 ? argv[1] : "/game";
-    c.volume = volume_web(c.current_dir, WebFolder{folder_write, folder_remove});
+    if (argc > 2 && std::strcmp(argv[1], "--image") == 0) {
+        if (!open_image(argv[2], argc > 3 ? argv[3] : nullptr, c)) return 4;
+    } else {
+        c.current_dir = argc > 1 ? argv[1] : "/game";
+        c.volume = volume_web(c.current_dir, WebFolder{folder_write, folder_remove});
+    }
     c.realtime = true;
     std::string error;
     int status = 4;

@@ -11,7 +11,9 @@
 #include <iterator>
 #include <map>
 
+#include "machine/disk/image_volume.h"
 #include "machine/dos.h"
+#include "tests/disk/disk_fixture.h"
 
 namespace {
 
@@ -137,6 +139,77 @@ TEST_F(VolumeWebTest, ASlotIsOpenFromTheSavesReadWriteOpenUntilTheLabelsAreRead)
     close(open("SAVE1.ZRS", 0));
     EXPECT_FALSE(volume_web_slot_open(v));
     EXPECT_FALSE(volume_web_slot_open(volume_host(dir.string())));
+}
+
+// The image kind: the FAT volume of an FDI, the whole image going back at each close.
+TEST(VolumeWebImage, TheWholeImageGoesBackOrTheCopyIsPutBackToIt) {
+    using namespace disk_fixture;
+    folder = Folder{};
+    Scratch s;
+    const Made made = make_image(s, Kind::fdi);
+    ImageMounted m;
+    std::string error;
+    std::vector<std::string> several;
+    ASSERT_TRUE(image_volume_open(ImageRequest{made.image, "", false, 0, 0}, m, error, several))
+        << error;
+    Volume v = volume_web_image(m.fat, made.image, WebFolder{folder_write, folder_remove});
+    void* self = v.state.get();
+    auto rewrite = [&](const std::string& name, const Bytes& b) {
+        VolNode n;
+        v.ops->resolve(self, name, n);
+        VolFileId f = 0;
+        EXPECT_EQ(v.ops->create(self, n, false, f), 0) << name;
+        EXPECT_EQ(v.ops->write(self, f, 0, b.data(), b.size(), nullptr), VolStored::all);
+        return v.ops->close(self, f);
+    };
+    auto read_back = [&](const std::string& name) {
+        VolNode n;
+        v.ops->resolve(self, name, n);
+        VolFileId f = 0;
+        uint64_t size = 0;
+        size_t got = 0;
+        EXPECT_EQ(v.ops->open(self, n, 0, f), 0) << name;
+        EXPECT_TRUE(v.ops->size(self, f, size));
+        Bytes b(static_cast<size_t>(size));
+        EXPECT_TRUE(v.ops->read(self, f, 0, b.data(), b.size(), got));
+        v.ops->close(self, f);
+        return b;
+    };
+    const std::string name = made.image.substr(made.image.rfind('/') + 1);
+    ASSERT_TRUE(rewrite("SAVE0.ZRS", pattern(3000, 9)));
+    ASSERT_EQ(folder.files.size(), 1u);
+    EXPECT_EQ(folder.files[name], load(made.image));
+    // Refused: a file grown into new clusters fails its close, and the image is as the user's
+    // file holds it, FAT and all.
+    const Bytes taken = load(made.image);
+    folder.refuse = true;
+    EXPECT_FALSE(rewrite("SAVE1.ZRS", pattern(9000, 4)));
+    EXPECT_EQ(load(made.image), taken);
+    EXPECT_EQ(read_back("SAVE1.ZRS"), SAVE1);
+    // The volume goes on from there: the next write lands on a sound volume.
+    folder.refuse = false;
+    ASSERT_TRUE(rewrite("SAVE1.OLD", pattern(5000, 6)));
+    EXPECT_EQ(folder.files[name], load(made.image));
+    EXPECT_EQ(read_back("SAVE1.OLD"), pattern(5000, 6));
+    EXPECT_EQ(read_back("SAVE0.ZRS"), pattern(3000, 9));
+    EXPECT_EQ(fsck_findings(s, made.image, made.vol_at, made.vol_bytes), "");
+    // A delete the user's file refuses is undone as well.
+    folder.refuse = true;
+    VolNode old;
+    v.ops->resolve(self, "SAVE1.OLD", old);
+    EXPECT_NE(v.ops->remove(self, old), 0);
+    EXPECT_EQ(read_back("SAVE1.OLD"), pattern(5000, 6));
+    EXPECT_EQ(load(made.image), folder.files[name]);
+    // A slot is open from the save's read-write open until it is read again, as in a folder.
+    EXPECT_FALSE(volume_web_slot_open(v));
+    VolNode save;
+    v.ops->resolve(self, "save0.zrs", save);
+    VolFileId f = 0;
+    ASSERT_EQ(v.ops->open(self, save, 2, f), 0);
+    v.ops->close(self, f);
+    EXPECT_TRUE(volume_web_slot_open(v));
+    read_back("SAVE0.ZRS");
+    EXPECT_FALSE(volume_web_slot_open(v));
 }
 
 }  // namespace

@@ -75,17 +75,17 @@ async function openDemo(browser, url) {
   return page;
 }
 
-// A file of the private storage's demo/ folder.
-async function demoFile(page, name) {
-  const b64 = await page.evaluate(async n => {
+// A file of the private storage's demo/ folder (or of another one).
+async function demoFile(page, name, folder = 'demo') {
+  const b64 = await page.evaluate(async (n, folder) => {
     const root = await navigator.storage.getDirectory();
-    const dir = await root.getDirectoryHandle('demo');
+    const dir = await root.getDirectoryHandle(folder);
     const f = await (await dir.getFileHandle(n)).getFile();
     const d = new Uint8Array(await f.arrayBuffer());
     let s = '';
     for (let i = 0; i < d.length; i += 8192) s += String.fromCharCode(...d.subarray(i, i + 8192));
     return btoa(s);
-  }, name);
+  }, name, folder);
   return Buffer.from(b64, 'base64');
 }
 
