@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/dos.h"
+#include "machine/dos_name.h"
 #include "machine/hostfile.h"
 #include "machine/volume.h"
 
@@ -46,13 +47,6 @@ VolFileId add_file(void* self, OpenFile f) {
 
 // ---- names ----
 
-uint8_t fold(uint8_t c) {
-    return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c;
-}
-bool sjis_lead(uint8_t b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 std::string join(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     if (dir.back() == '/') return dir + name;
@@ -62,20 +56,6 @@ std::string join(const std::string& dir, const std::string& name) {
 bool is_dir(const std::string& path) {
     HostStat st;
     return host_stat(path, true, st) && st.kind == HostNodeKind::dir;
-}
-
-// The key under which DOS matches a name: ASCII letters folded to upper case, the trail byte
-// of a double-byte character kept as it is (two names match when their keys are equal).
-std::string name_key(const std::string& name) {
-    std::string key = name;
-    for (size_t i = 0; i < key.size(); i++) {
-        if (sjis_lead(uint8_t(key[i])) && i + 1 < key.size()) {
-            i++;
-            continue;
-        }
-        key[i] = char(fold(uint8_t(key[i])));
-    }
-    return key;
 }
 
 // A directory's entries as last read. Looking a missing name up in a large directory (a PATH
@@ -122,7 +102,7 @@ std::string scan_for(const std::string& dir, const HostStat& st, const std::stri
     Listing l{st.device, st.inode, st.modified_ns, st.changed_ns, {}};
     std::string match;
     for (std::string& name : names) {
-        std::string k = name_key(name);
+        std::string k = dos_name_key(name);
         if (k == key && (match.empty() || name < match)) match = name;
         if (keep) {
             auto [it, fresh] = l.first_match.try_emplace(std::move(k), name);
@@ -145,27 +125,12 @@ std::string find_component(const std::string& dir, const std::string& name, Host
     if (exact) return name;
     const std::string where = dir.empty() ? "." : dir;
     if (!host_stat(where, true, st) || st.kind != HostNodeKind::dir) return {};
-    const std::string key = name_key(name);
+    const std::string key = dos_name_key(name);
     if (const Listing* l = kept_listing(where, st)) {
         auto it = l->first_match.find(key);
         return it == l->first_match.end() ? std::string() : it->second;
     }
     return scan_for(where, st, key);
-}
-
-std::vector<std::string> split_name(const std::string& name) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char ch : name) {
-        if (ch == '\\' || ch == '/') {
-            if (!cur.empty()) parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    if (!cur.empty()) parts.push_back(cur);
-    return parts;
 }
 
 // The error for a name that resolved to nothing: the file is missing, or a directory on the way.
@@ -194,7 +159,7 @@ void resolve(void* self, const std::string& dos_name, VolNode& out) {
     bool found = false;
     bool known = false;  // `st` already holds the last component's status
     HostStat st;
-    std::vector<std::string> parts = split_name(dos_name.substr(root_length));
+    std::vector<std::string> parts = dos_name_split(dos_name.substr(root_length));
     found = !parts.empty();
     for (const std::string& part : parts) {
         known = false;

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "machine/disk/fat_internal.h"
+#include "machine/dos_name.h"
 #include "machine/hostfile.h"
 
 uint16_t le16(const uint8_t* p) {
@@ -101,24 +102,6 @@ ChainInfo chain_of(const FatVolume& v, uint32_t first, uint32_t size) {
 
 namespace {
 
-uint8_t fold(uint8_t c) {
-    return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c;
-}
-bool sjis_lead(uint8_t b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// Folds ASCII letters of one part of a name, keeping the trail byte of a double-byte character.
-void fold_part(uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; i++) {
-        if (sjis_lead(p[i]) && i + 1 < n) {
-            i++;
-            continue;
-        }
-        p[i] = fold(p[i]);
-    }
-}
-
 bool forbidden(uint8_t c) {
     return c < 0x20 || std::string_view("\"*+,/:;<=>?[\\]|").find(char(c)) != std::string::npos;
 }
@@ -140,7 +123,7 @@ bool name83(const std::string& part, Name83& out) {
         size_t n = 0;
         for (size_t i = 0; i < s.size() && n < room; i++) {
             const uint8_t c = uint8_t(s[i]);
-            if (sjis_lead(c) && i + 1 < s.size()) {
+            if (dos_name_lead(c) && i + 1 < s.size()) {
                 if (n + 2 > room) break;
                 to[n++] = c;
                 to[n++] = uint8_t(s[++i]);
@@ -152,8 +135,8 @@ bool name83(const std::string& part, Name83& out) {
         return true;
     };
     if (!put(base, out.data(), 8) || !put(ext, out.data() + 8, 3)) return false;
-    fold_part(out.data(), 8);
-    fold_part(out.data() + 8, 3);
+    dos_name_fold(out.data(), 8);
+    dos_name_fold(out.data() + 8, 3);
     if (out[0] == ENTRY_DELETED) out[0] = 0x05;  // how DOS stores a name starting with 0xE5
     return true;
 }
@@ -161,8 +144,8 @@ bool name83(const std::string& part, Name83& out) {
 bool same_name(const Name83& a, const uint8_t* entry) {
     Name83 b;
     std::copy(entry, entry + 11, b.begin());
-    fold_part(b.data(), 8);
-    fold_part(b.data() + 8, 3);
+    dos_name_fold(b.data(), 8);
+    dos_name_fold(b.data() + 8, 3);
     return a == b;
 }
 

@@ -5,6 +5,7 @@
 
 #include "machine/disk/fat_internal.h"
 #include "machine/dos.h"
+#include "machine/dos_name.h"
 
 namespace {
 
@@ -40,17 +41,7 @@ void fat_resolve(void* self, const std::string& dos_name, VolNode& out) {
     if (rest.size() >= 2 && rest[1] == ':') rest.erase(0, 2);
     uint32_t dir = v.cwd;
     if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) dir = 0;
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char ch : rest) {
-        if (ch == '\\' || ch == '/') {
-            if (!cur.empty()) parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    if (!cur.empty()) parts.push_back(cur);
+    const std::vector<std::string> parts = dos_name_split(rest);
     const bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
     for (size_t i = 0; i < parts.size(); i++) {
         const bool last = i + 1 == parts.size() && !trailing;
