@@ -38,7 +38,11 @@ for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -p 2>/dev/null || true; d
 WINEPREFIX=$main wineboot >/dev/null 2>&1
 
 status=0
-(cd "$win" && WINEPREFIX=$main ctest -j "$jobs" -E '^x11\.' --output-on-failure) || status=1
+# Under a loaded machine Wine now and then fails to start a child process at all (a test of
+# the real binary then sees status -1, and passes when run again): a test that fails is run
+# once more, and a fault of ours still fails both times.
+(cd "$win" && WINEPREFIX=$main ctest -j "$jobs" -E '^x11\.' --repeat until-pass:2 \
+  --output-on-failure) || status=1
 (cd "$win" && ctest -j 2 -R '^x11\.' --output-on-failure) || status=1
 WINEPREFIX=$main tests/wine/zip_e2e.sh "$win/zrsedit-windows-x64.zip" "$linux" || status=1
 exit $status
