@@ -153,3 +153,33 @@ TEST_F(Fixture, AnImageChangedOrLockedElsewhereIsNotWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The save-folder search walks 16 directories deep and no deeper, so a hostile tree of
+// directories ends the search instead of the run; saves within that depth are found.
+TEST(SaveFolderSearch, FindsSavesSixteenDirectoriesDeepAndNoDeeper) {
+    Scratch s;
+    const std::string img = s.path("deep.hdm");
+    ASSERT_TRUE(make_2hd(img));
+    std::string path;
+    for (int depth = 1; depth <= 17; depth++) {
+        path += "/D" + std::to_string(depth);
+        ASSERT_TRUE(mmd(img, path));
+        if (depth >= 16) {
+            const std::string name = depth == 16 ? "SAVE3.ZRS" : "SAVE4.ZRS";
+            ASSERT_TRUE(
+                mcopy_in(img, host_file(s, name, Bytes(10, 1)), path.substr(1) + "/" + name));
+        }
+    }
+    ImageMounted m;
+    std::string error;
+    std::vector<std::string> several;
+    ASSERT_TRUE(image_volume_open({img, "", false, 0, 0}, m, error, several)) << error;
+    std::string want;
+    for (int depth = 1; depth <= 16; depth++) want += "\\D" + std::to_string(depth);
+    EXPECT_EQ(m.dir, want);
+    EXPECT_TRUE(several.empty());
+}
+
+}  // namespace
