@@ -71,18 +71,6 @@ function refusal(image) {
   return r.stderr.trim().split('\n').map((l, i) => i === 0 ? l.replace(/^zrsedit: /, '') : l);
 }
 
-async function expectPicture(page, pictures, what) {
-  let box = null;
-  for (let tries = 0; tries < 30; tries++) {
-    await new Promise(r => setTimeout(r, 150));
-    const canvas = await b.canvasPixels(page);
-    if (pictures.some(p => ref.sameButPointer(canvas, p))) return;
-    box = ref.differences(canvas, pictures[0]);
-  }
-  assert.fail(`${what}: the page's picture differs from the runner's within ` +
-              JSON.stringify(box));
-}
-
 // The two images are the same but for the time and date fields of directory entries (bytes
 // 22 to 25 of a 32-byte entry; the page and the runner write at different moments).
 function assertSameImage(got, want, what) {
@@ -146,7 +134,7 @@ async function typeAndSave(page, image) {
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
-  await expectPicture(page, reference(image, SAVE_STEPS.slice(0, 2), true), 'form');
+  await ref.expectPicture(page, reference(image, SAVE_STEPS.slice(0, 2), true), 'form');
   await page.keyboard.type('5');
   await page.keyboard.press('Escape');
   await page.keyboard.type('y');
@@ -158,7 +146,7 @@ for (const ext of ['FDI', 'HDI']) {
     const image = demoImage(ext);
     const page = await imagePage(image);
     await running(page);
-    await expectPicture(page, reference(image, []), 'file list');
+    await ref.expectPicture(page, reference(image, []), 'file list');
     await typeAndSave(page, image);
     const want = copyOf(image);
     ref.runSteps(want, SAVE_STEPS);
@@ -211,9 +199,9 @@ test('a refused write-back keeps the old image and the editor says so', async ()
   assert.ok(!ref.sameButPointer(await b.canvasPixels(page), saved[0]), 'not the saved list');
   // Past the message, the slot opened again holds the old values, as the image does.
   await page.keyboard.press('Enter');
-  await expectPicture(page, reference(image, ['key DOWN 2']), 'list after the message');
+  await ref.expectPicture(page, reference(image, ['key DOWN 2']), 'list after the message');
   await page.keyboard.press('Enter');
-  await expectPicture(page, reference(image, SAVE_STEPS.slice(0, 2), true), 'slot again');
+  await ref.expectPicture(page, reference(image, SAVE_STEPS.slice(0, 2), true), 'slot again');
   await page.evaluate(async () => {
     await new Promise(r => { window.zrsHolder.onmessage = r; window.zrsHolder.postMessage(0); });
   });
@@ -228,7 +216,7 @@ test('without a file handle the changed image, and only it, is offered for downl
   const before = fs.readFileSync(image);
   const page = await imagePage(image, false);
   await running(page);
-  await expectPicture(page, reference(image, []), 'file list');
+  await ref.expectPicture(page, reference(image, []), 'file list');
   await typeAndSave(page, image);
   const want = copyOf(image);
   ref.runSteps(want, SAVE_STEPS);
@@ -300,7 +288,7 @@ test('saves in two directories: the page lists them as the runner does and opens
   const other = choices.findIndex(c => /OTHER/.test(c));
   await page.click(`#status button.choice:nth-of-type(${other + 1})`);
   await running(page);
-  await expectPicture(page, reference(image, [], false, choices[other].slice('GAME.FDI'.length)),
+  await ref.expectPicture(page, reference(image, [], false, choices[other].slice('GAME.FDI'.length)),
                       'the list in the chosen directory');
   await page.close();
 });

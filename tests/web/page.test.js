@@ -64,24 +64,11 @@ function reference(dir, steps, phases = false) {
   return shots.map(f => ref.readPng(f));
 }
 
-// Waits until the canvas equals one of `pictures` but for the pointer's box.
-async function expectPicture(page, pictures, what) {
-  let box = null;
-  for (let tries = 0; tries < 30; tries++) {
-    await new Promise(r => setTimeout(r, 150));
-    const canvas = await b.canvasPixels(page);
-    if (pictures.some(p => ref.sameButPointer(canvas, p))) return;
-    box = ref.differences(canvas, pictures[0]);
-  }
-  assert.fail(`${what}: the page's picture differs from the runner's within ` +
-              JSON.stringify(box));
-}
-
 test('the file list after cursor keys equals the runner\'s', async () => {
   const {page, dir} = await demo();
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
-  await expectPicture(page, reference(dir, ['key DOWN 2']), 'file list');
+  await ref.expectPicture(page, reference(dir, ['key DOWN 2']), 'file list');
   assert.deepStrictEqual(page.errors, []);
   await page.close();
 });
@@ -92,9 +79,9 @@ test('the weapons editor, opened by keys and a typed number, equals the runner\'
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
   // As a user does, typed once the form is up (opening it drops keys typed ahead).
-  await expectPicture(page, reference(dir, ['key DOWN 2', 'key RETURN'], true), 'form');
+  await ref.expectPicture(page, reference(dir, ['key DOWN 2', 'key RETURN'], true), 'form');
   await page.keyboard.type('5');
-  await expectPicture(page, reference(dir, ['key DOWN 2', 'key RETURN', 'type 5'], true),
+  await ref.expectPicture(page, reference(dir, ['key DOWN 2', 'key RETURN', 'type 5'], true),
                       'weapons editor');
   await page.close();
 });
@@ -103,7 +90,7 @@ test('a click on a slot opens it as in the runner', async () => {
   const {page, dir} = await demo();
   const [x, y] = await at(page, 140, 162);
   await page.mouse.click(x, y);
-  await expectPicture(page, reference(dir, ['click left 140 162'], true), 'slot clicked');
+  await ref.expectPicture(page, reference(dir, ['click left 140 162'], true), 'slot clicked');
   await page.close();
 });
 
@@ -115,7 +102,7 @@ test('a drag of the list moves it as in the runner', async () => {
   await page.mouse.down();
   await page.mouse.move(x1, y1, {steps: 12});
   await page.mouse.up();
-  await expectPicture(page, reference(dir, ['drag 186 89 226 137']), 'dragged list');
+  await ref.expectPicture(page, reference(dir, ['drag 186 89 226 137']), 'dragged list');
   await page.close();
 });
 
@@ -124,7 +111,7 @@ test('a number typed and saved gives the runner\'s save and backup bytes', async
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
-  await expectPicture(page, reference(ref.demoFolder(), ['key DOWN 2', 'key RETURN'], true),
+  await ref.expectPicture(page, reference(ref.demoFolder(), ['key DOWN 2', 'key RETURN'], true),
                       'form');
   await page.keyboard.type('5');
   await page.keyboard.press('Escape');
@@ -172,7 +159,7 @@ test('a save the storage refuses leaves the old file and the editor says so', as
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
-  await expectPicture(page, reference(ref.demoFolder(), steps.slice(0, 2), true), 'form');
+  await ref.expectPicture(page, reference(ref.demoFolder(), steps.slice(0, 2), true), 'form');
   await page.keyboard.type('5');
   await page.keyboard.press('Escape');
   await page.keyboard.type('y');
@@ -184,9 +171,9 @@ test('a save the storage refuses leaves the old file and the editor says so', as
   // The message dismissed and the slot opened again: the editor reads the old values, as the
   // folder has them.
   await page.keyboard.press('Enter');
-  await expectPicture(page, reference(dir, ['key DOWN 2']), 'list after the message');
+  await ref.expectPicture(page, reference(dir, ['key DOWN 2']), 'list after the message');
   await page.keyboard.press('Enter');
-  await expectPicture(page, reference(ref.demoFolder(), steps.slice(0, 2), true),
+  await ref.expectPicture(page, reference(ref.demoFolder(), steps.slice(0, 2), true),
                       'the slot opened again');
   await page.evaluate(async () => {
     await new Promise(r => { window.zrsHolder.onmessage = r; window.zrsHolder.postMessage(0); });
@@ -207,10 +194,10 @@ test('leaving the page asks first while a slot is open, and only then', async ()
     await page.keyboard.press('ArrowDown');
     if (open) {
       await page.keyboard.press('Enter');
-      await expectPicture(page, reference(ref.demoFolder(), ['key DOWN', 'key RETURN'], true),
+      await ref.expectPicture(page, reference(ref.demoFolder(), ['key DOWN', 'key RETURN'], true),
                           'form');
     } else {
-      await expectPicture(page, reference(dir, ['key DOWN']), 'list');
+      await ref.expectPicture(page, reference(dir, ['key DOWN']), 'list');
     }
     const asked = [];
     page.on('dialog', d => { asked.push(d.type()); d.accept(); });
@@ -238,13 +225,13 @@ test('a character without a Shift-JIS form is refused with the buzzer', async ()
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
-  await expectPicture(page, reference(dir, ['key DOWN 2', 'key RETURN'], true), 'form');
+  await ref.expectPicture(page, reference(dir, ['key DOWN 2', 'key RETURN'], true), 'form');
   await page.keyboard.sendCharacter('\u{1F600}');
   await page.waitForFunction(() => window.zrsBeeps.length > 0, {timeout: 5000});
   assert.deepStrictEqual(await page.evaluate(() => window.zrsBeeps), [2000]);
   // Nothing of it reached the editor: the 5 typed next is where the runner has it.
   await page.keyboard.type('5');
-  await expectPicture(page, reference(dir, ['key DOWN 2', 'key RETURN', 'type 5'], true),
+  await ref.expectPicture(page, reference(dir, ['key DOWN 2', 'key RETURN', 'type 5'], true),
                       'after the refused character');
   await page.close();
 });
@@ -265,11 +252,11 @@ test('picked files: the labels carry their times, the changed files are offered 
   await input.uploadFile(...fs.readdirSync(picked).map(n => path.join(picked, n)));
   await page.waitForFunction(() => document.body.dataset.state === 'running', {timeout: 20000});
   await b.nextFrame(page, 0, 20000);
-  await expectPicture(page, reference(dir, []), 'list of the picked files');
+  await ref.expectPicture(page, reference(dir, []), 'list of the picked files');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
-  await expectPicture(page, reference(ref.demoFolder(), ['key DOWN 2', 'key RETURN'], true),
+  await ref.expectPicture(page, reference(ref.demoFolder(), ['key DOWN 2', 'key RETURN'], true),
                       'form');
   await page.keyboard.type('5');
   await page.keyboard.press('Escape');

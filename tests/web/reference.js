@@ -6,7 +6,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {ROOT} = require('./browser.js');
+const assert = require('node:assert');
+const {ROOT, canvasPixels} = require('./browser.js');
 
 const BUILD = process.env.ZRS_NATIVE_BUILD || path.join(ROOT, 'build');
 const made = [];
@@ -110,4 +111,17 @@ function sameButPointer(a, b) {
   return !box || (box.x1 - box.x0 < 16 && box.y1 - box.y0 < 16);
 }
 
-module.exports = {demoFolder, runSteps, readPng, differences, sameButPointer};
+// The page's tests: waits until the canvas equals one of `pictures` but for the pointer's box.
+async function expectPicture(page, pictures, what) {
+  let box = null;
+  for (let tries = 0; tries < 30; tries++) {
+    await new Promise(r => setTimeout(r, 150));
+    const canvas = await canvasPixels(page);
+    if (pictures.some(p => sameButPointer(canvas, p))) return;
+    box = differences(canvas, pictures[0]);
+  }
+  assert.fail(`${what}: the page's picture differs from the runner's within ` +
+              JSON.stringify(box));
+}
+
+module.exports = {demoFolder, runSteps, readPng, differences, sameButPointer, expectPicture};
