@@ -11,6 +11,10 @@ void os_console_init();
 // them elsewhere than the machine's defaults (on Windows: beside the exe).
 void os_default_fonts(std::string& ank, std::string& kanji);
 
+// host_run, when the machine cannot start (a font that cannot be read): what the user can do
+// about it on this host, for the one line it prints.
+std::string os_font_hint();
+
 // window_open, before starting SDL: false with the reason when this host plainly has no
 // display (on X and Wayland: no DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER). Windows always
 // has a desktop; whether a window can be made is left to SDL.

@@ -6,6 +6,11 @@ void os_console_init() {}
 
 void os_default_fonts(std::string&, std::string&) {}
 
+std::string os_font_hint() {
+    return "install the Debian package xfonts-shinonome, or name the fonts with --ank-font and "
+           "--kanji-font";
+}
+
 bool os_display_present(std::string& why) {
     auto set = [](const char* name) {
         const char* v = std::getenv(name);

@@ -52,6 +52,11 @@ void os_default_fonts(std::string& ank, std::string& kanji) {
     kanji = folder + file_name(CHARGEN_DEFAULT_KANJI);
 }
 
+std::string os_font_hint() {
+    return "keep " + file_name(CHARGEN_DEFAULT_ANK) + " and " + file_name(CHARGEN_DEFAULT_KANJI) +
+           " beside zrsedit.exe, or name the fonts with --ank-font and --kanji-font";
+}
+
 bool os_display_present(std::string&) {
     return true;
 }

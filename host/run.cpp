@@ -99,11 +99,8 @@ int host_run(const Options& o) {
 
     std::string error;
     if (!machine_boot(machine_config(o, where == GameDir::image ? &image : nullptr), &error)) {
-        // One line that says what to do; the font reader may already name the package.
-        if (error.find("xfonts-shinonome") == std::string::npos)
-            error +=
-                " (install the Debian package xfonts-shinonome, or name the fonts with "
-                "--ank-font and --kanji-font)";
+        // One line that says what to do about it on this host.
+        error += " (" + os_font_hint() + ")";
         std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
         return EXIT_MACHINE;
     }

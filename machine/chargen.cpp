@@ -127,11 +127,10 @@ struct FileCloser {
 // The whole file; gzip-compressed fonts (as Debian ships them) come back uncompressed. Reading
 // them into memory once is much faster than FreeType's seeking in a compressed stream.
 bool read_font_file(const std::string& path, std::vector<FT_Byte>& out, std::string& error) {
-    const std::string install = " (install the Debian package xfonts-shinonome)";
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
     struct stat st {};
     if (!f || fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "cannot open font " + path + install;
+        error = "cannot open font " + path;
         return false;
     }
     if (st.st_size > MAX_FONT_BYTES) {

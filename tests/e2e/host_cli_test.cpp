@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/os.h"
 #include "tests/e2e/editor_e2e.h"
 #include "tests/e2e/spawn.h"
 
@@ -100,12 +101,13 @@ TEST_F(HostCli, BadScriptLineExitsTwoNamingItsLine) {
     EXPECT_TRUE(from_stdin.out.empty());  // the editor never started
 }
 
-TEST_F(HostCli, UnreadableFontExitsFourWithOneLineNamingThePackage) {
+TEST_F(HostCli, UnreadableFontExitsFourWithOneLineSayingWhatToDo) {
     for (const char* option : {"--kanji-font", "--ank-font"}) {
         Result r = run({"--headless", option, dir + "/missing.fnt", dir + "/game"});
         EXPECT_EQ(r.status, 4) << option;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << option << ": " << r.err;
-        EXPECT_NE(r.err.find("xfonts-shinonome"), std::string::npos) << option << ": " << r.err;
+        EXPECT_NE(r.err.find(dir + "/missing.fnt"), std::string::npos) << option << ": " << r.err;
+        EXPECT_NE(r.err.find(os_font_hint()), std::string::npos) << option << ": " << r.err;
     }
 }
 

@@ -151,7 +151,7 @@ TEST_F(ChargenTest, CursorAndAccessMode) {
     EXPECT_TRUE(mach().crt.cursor_shown);
 }
 
-TEST(ChargenOpen, MissingFontFailsNamingThePackage) {
+TEST(ChargenOpen, MissingFontFailsInOneLineNamingTheFile) {
     for (int which = 0; which < 2; which++) {
         MachineConfig c;
         (which == 0 ? c.ank_font : c.kanji_font) = "/nonexistent/font.pcf.gz";
@@ -159,7 +159,6 @@ TEST(ChargenOpen, MissingFontFailsNamingThePackage) {
         EXPECT_FALSE(machine_boot(c, &error));
         EXPECT_FALSE(machine_booted());
         EXPECT_NE(error.find("/nonexistent/font.pcf.gz"), std::string::npos) << error;
-        EXPECT_NE(error.find("xfonts-shinonome"), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
     // A good pair opens again afterwards.
