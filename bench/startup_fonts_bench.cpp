@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/fontrom.h"
+#include "machine/display/fontrom.h"
 #include "machine/machine.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #define ZRS_CONVERT_AVX2 1
 #endif
 
-#include "machine/screen.h"
+#include "machine/display/screen.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/console.h"
+#include "machine/input/console.h"
 
 // One host key: its name in the browser (KeyboardEvent.code) and in SDL (SDL_GetKeyName),
 // the PC-98 key unshifted and with SHIFT.

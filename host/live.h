@@ -29,7 +29,7 @@ void live_note_button(LivePump& p);
 
 // The front end, before handling each further host event: a button went down or up and the
 // editor's state queries have not seen it as often as the headless pump waits for
-// (machine/mouse.h), so the events behind it wait (a quick click is then not pressed and
+// (machine/input/mouse.h), so the events behind it wait (a quick click is then not pressed and
 // released before the editor looks).
 bool live_hold_events(LivePump& p);
 

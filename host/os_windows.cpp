@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/os.h"
-#include "machine/crtbios.h"
+#include "machine/display/crtbios.h"
 
 namespace {
 

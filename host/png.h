@@ -2,6 +2,6 @@
 #pragma once
 #include <string>
 
-#include "machine/screen.h"
+#include "machine/display/screen.h"
 
 bool png_write(const std::string& path, const Frame& frame, std::string& error);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/script.h"
-#include "machine/screen.h"
+#include "machine/display/screen.h"
 
 // Requests in a row at which the editor has still not taken what was handed: in virtual time
 // nothing else can change, so the editor waits for input it will never get (a key handed

@@ -15,7 +15,7 @@
 #include "host/pump.h"
 #include "host/script.h"
 #include "host/window.h"
-#include "machine/fontrom.h"
+#include "machine/display/fontrom.h"
 #include "machine/machine.h"
 
 namespace {

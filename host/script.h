@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/console.h"
+#include "machine/input/console.h"
 
 // One thing the pump hands over in one go. A script step expands into one or more of these:
 // `key F1 3` into three presses, `type` into one per character, `click` and `drag` into their

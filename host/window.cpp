@@ -13,8 +13,8 @@
 #include "host/live.h"
 #include "host/os.h"
 #include "host/window_map.h"
+#include "machine/display/screen.h"
 #include "machine/machine.h"
-#include "machine/screen.h"
 
 namespace {
 

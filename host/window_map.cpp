@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "host/keys.h"
-#include "machine/screen.h"
+#include "machine/display/screen.h"
 
 WindowLayout window_layout(int w, int h) {
     WindowLayout l;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/console.h"
+#include "machine/input/console.h"
 
 // The picture in a window: the largest whole factor that fits (square pixels), centred.
 struct WindowLayout {

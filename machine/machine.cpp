@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "machine/hostfile.h"
+#include "machine/dos/hostfile.h"
 
 namespace {
 
@@ -14,11 +14,13 @@ std::unique_ptr<Machine> current;
 
 // Machine services sit at this segment, offset 4 x their service number.
 constexpr uint16_t SERVICE_SEGMENT = 0xFD00;
-constexpr uint16_t SERVICE_IRET = 0xFF;   // a lone interrupt return
-constexpr uint16_t SERVICE_TICK = 0x15;   // the mouse interface's periodic interrupt
+constexpr uint16_t SERVICE_IRET = 0xFF;  // a lone interrupt return
+constexpr uint16_t SERVICE_TICK = 0x15;  // the mouse interface's periodic interrupt
 constexpr uint16_t EMS_ENTRY_OFFSET = 0x0040;
 
-FarAddr service_addr(uint16_t n) { return FarAddr{SERVICE_SEGMENT, uint16_t(n * 4)}; }
+FarAddr service_addr(uint16_t n) {
+    return FarAddr{SERVICE_SEGMENT, uint16_t(n * 4)};
+}
 
 uint64_t now_us() {
     using namespace std::chrono;
@@ -87,8 +89,12 @@ bool machine_boot(const MachineConfig& config, std::string* error) {
     return true;
 }
 
-Machine& mach() { return *current; }
-bool machine_booted() { return current != nullptr; }
+Machine& mach() {
+    return *current;
+}
+bool machine_booted() {
+    return current != nullptr;
+}
 
 void machine_halt() {
     if (!current) return;
@@ -187,7 +193,9 @@ FarAddr machine_map_data(const void* host, uint32_t len) {
     return FarAddr{uint16_t(seg), 0};
 }
 
-void machine_cli() { current->interrupts_enabled = false; }
+void machine_cli() {
+    current->interrupts_enabled = false;
+}
 
 void machine_sti() {
     Machine& m = *current;

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "machine/console.h"
-#include "machine/crtbios.h"
-#include "machine/dos.h"
+#include "machine/display/crtbios.h"
+#include "machine/display/fontrom.h"
+#include "machine/display/lio.h"
+#include "machine/dos/dos.h"
 #include "machine/ems.h"
-#include "machine/fontrom.h"
 #include "machine/heap.h"
-#include "machine/lio.h"
-#include "machine/mouse.h"
+#include "machine/input/console.h"
+#include "machine/input/mouse.h"
 #include "machine/regs.h"
 
 // Segments of the four graphics planes (colour bits 0 to 3).

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "machine/hostfile.h"
+#include "machine/dos/hostfile.h"
 #include "machine/machine.h"
 
 namespace {

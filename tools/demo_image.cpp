@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/hostfile.h"
+#include "machine/dos/hostfile.h"
 
 namespace {
 

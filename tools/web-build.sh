@@ -63,7 +63,7 @@ mkdir -p "$build/tools" "$build/site/demo"
 # (with the FAT code it writes images through, and the host file functions that code uses)
 c++ -std=c++20 -O1 -I"$root" -o "$build/tools/make_demo_saves" "$root/tools/make_demo_saves.cpp" \
   "$root/tools/demo_image.cpp" $(ls "$root"/machine/disk/*.cpp | grep -v '_windows\.cpp$') \
-  "$root/machine/hostfile_posix.cpp" "$root/machine/dos_name.cpp"
+  "$root/machine/dos/hostfile_posix.cpp" "$root/machine/dos/dos_name.cpp"
 rm -f "$build/site/demo"/*
 "$build/tools/make_demo_saves" "$build/site/demo"
 (cd "$build/site/demo" && ls SAVE*.ZRS | sed 's/.*/"&"/' | paste -sd, | sed 's/.*/[&]/' >files.json)

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "machine/dos.h"
-#include "machine/hostfile.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/hostfile.h"
 
 namespace {
 

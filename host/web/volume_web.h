@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "machine/disk/fat.h"
-#include "machine/volume.h"
+#include "machine/dos/volume.h"
 
 // Where the files go back to. Each call returns only when the folder has taken the whole file
 // or refused it (the page: a writable stream committed at its close).

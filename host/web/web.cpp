@@ -17,8 +17,8 @@
 #include "host/live.h"
 #include "host/web/volume_web.h"
 #include "machine/disk/image_volume.h"
+#include "machine/display/screen.h"
 #include "machine/machine.h"
-#include "machine/screen.h"
 
 // The page's side (host/web/library.js).
 extern "C" {

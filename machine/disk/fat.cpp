@@ -5,8 +5,8 @@
 #include <deque>
 
 #include "machine/disk/fat_internal.h"
-#include "machine/dos_name.h"
-#include "machine/hostfile.h"
+#include "machine/dos/dos_name.h"
+#include "machine/dos/hostfile.h"
 
 uint16_t le16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);

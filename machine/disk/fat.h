@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "machine/disk/device.h"
-#include "machine/volume.h"
+#include "machine/dos/volume.h"
 
 struct FatVolume;
 

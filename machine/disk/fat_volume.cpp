@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "machine/disk/fat_internal.h"
-#include "machine/dos.h"
-#include "machine/dos_name.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/dos_name.h"
 
 namespace {
 

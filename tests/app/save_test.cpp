@@ -6,7 +6,7 @@
 
 #include <ctime>
 
-#include "machine/hostfile.h"
+#include "machine/dos/hostfile.h"
 #include "tests/app/app_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "machine/disk/disk.h"
 #include "machine/disk/fat.h"
-#include "machine/dos.h"
+#include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
 #include "tests/disk/failing_device.h"
 

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "machine/disk/image_volume.h"
-#include "machine/dos.h"
+#include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
 
 using namespace disk_fixture;

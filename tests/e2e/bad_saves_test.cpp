@@ -10,7 +10,7 @@
 #include "app/dialogs.h"
 #include "app/entry.h"
 #include "app/fkeybar.h"
-#include "machine/hostfile.h"
+#include "machine/dos/hostfile.h"
 #include "machine/machine.h"
 #include "platform/screen.h"
 #include "tests/e2e/editor_e2e.h"

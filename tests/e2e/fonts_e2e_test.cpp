@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/fontrom.h"
+#include "machine/display/fontrom.h"
 #include "machine/machine.h"
 #include "tests/e2e/editor_e2e.h"
 

@@ -21,7 +21,7 @@ read -r -a ft_libs <<<"$(pkg-config --libs freetype2)"
 # editor target needs everything below the host.
 sources=()
 # The host's files as this host has them: *_windows.cpp is for the Windows build only.
-for src in "$root"/machine/*.cpp "$root"/machine/disk/*.cpp; do
+for src in "$root"/machine/*.cpp "$root"/machine/*/*.cpp; do
   case "$src" in *_windows.cpp) ;; *) sources+=("$src") ;; esac
 done
 for t in "${targets[@]}"; do
@@ -34,7 +34,7 @@ for t in "${targets[@]}"; do
   sources+=("$root/tests/fuzz/${t}_fuzz.cpp")
 done
 object() { echo "$out/obj/$(basename "$(dirname "$1")")_$(basename "$1" .cpp).o"; }
-# machine/disk/*.cpp are named disk_*.o: the machine objects below are machine_*.o and disk_*.o.
+# Objects are named by folder and file (machine_heap.o, disk_fat.o, dos_dos.o), so none collide.
 pids=()
 for src in "${sources[@]}"; do
   extra=()

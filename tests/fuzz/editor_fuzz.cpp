@@ -17,9 +17,9 @@
 #include "app/catalogue.h"
 #include "app/entry.h"
 #include "app/save.h"
-#include "machine/console.h"
+#include "machine/input/console.h"
+#include "machine/input/mouse.h"
 #include "machine/machine.h"
-#include "machine/mouse.h"
 #include "ui/window/window.h"
 
 namespace {

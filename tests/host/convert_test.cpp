@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/display/screen.h"
 #include "machine/machine.h"
-#include "machine/screen.h"
 
 namespace {
 

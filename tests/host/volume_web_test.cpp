@@ -12,7 +12,7 @@
 #include <map>
 
 #include "machine/disk/image_volume.h"
-#include "machine/dos.h"
+#include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
 
 namespace {

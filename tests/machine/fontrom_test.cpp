@@ -1,7 +1,7 @@
 // Character-generator dumps: synthetic FONT.ROM images and FONT.BMP pictures with a pattern of
 // its own for every glyph, read back through the font read of interrupt 0x18; dumps of the
 // wrong size or shape refused; the files found in a game directory.
-#include "machine/fontrom.h"
+#include "machine/display/fontrom.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

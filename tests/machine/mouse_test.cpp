@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <random>
 
+#include "machine/display/screen.h"
 #include "machine/machine.h"
-#include "machine/screen.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <iterator>
 #include <string>
 
-#include "machine/dos.h"
-#include "machine/hostfile.h"
-#include "machine/volume.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/hostfile.h"
+#include "machine/dos/volume.h"
 #include "tests/machine/scratch_dir.h"
 #include "tests/support/portable.h"
 

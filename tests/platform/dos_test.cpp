@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "machine/hostfile.h"
+#include "machine/dos/hostfile.h"
 #include "platform/console.h"
 #include "tests/support/portable.h"
 #include "tests/support/ui_fixture.h"

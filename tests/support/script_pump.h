@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "machine/console.h"
+#include "machine/input/console.h"
+#include "machine/input/mouse.h"
 #include "machine/machine.h"
-#include "machine/mouse.h"
 #include "platform/screen.h"
 #include "ui/window/window.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/crtbios.h"
+#include "machine/display/crtbios.h"
 #include "tests/text/text_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/crtbios.h"
+#include "machine/display/crtbios.h"
 #include "tests/text/text_support.h"
 #include "ui/text/glyph.h"
 

@@ -1,6 +1,6 @@
 // DOS of the stand-in (interrupt 0x21): console character functions, the current volume's files
 // behind DOS handles, interrupt vectors, memory answers and program exit.
-#include "machine/dos.h"
+#include "machine/dos/dos.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "machine/dos.h"
-#include "machine/dos_name.h"
-#include "machine/hostfile.h"
-#include "machine/volume.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/dos_name.h"
+#include "machine/dos/hostfile.h"
+#include "machine/dos/volume.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The DOS console of the stand-in: the keyboard queue behind the programmable key definitions,
 // standard output to the host, and the console extension on interrupt 0xDC.
-#include "machine/console.h"
+#include "machine/input/console.h"
 
 #include <cstdio>
 #include <cstring>

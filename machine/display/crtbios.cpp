@@ -1,6 +1,6 @@
 // CRT BIOS of the stand-in (interrupt 0x18): text cursor, character-generator access mode,
 // font read and the user-definable characters.
-#include "machine/crtbios.h"
+#include "machine/display/crtbios.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Character-generator dumps: FONT.ROM images and FONT.BMP pictures read into the font read's
 // pattern records.
-#include "machine/fontrom.h"
+#include "machine/display/fontrom.h"
 
 #include <dirent.h>
 #include <strings.h>

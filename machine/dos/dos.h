@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
+#include "machine/dos/volume.h"
 #include "machine/regs.h"
-#include "machine/volume.h"
 
 // DOS error codes as the DOS documentation names them.
 constexpr uint16_t DOS_ERR_FILE_NOT_FOUND = 2;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/crtbios.h"
+#include "machine/display/crtbios.h"
 #include "machine/machine.h"
 
 const char* const CHARGEN_DEFAULT_ANK = "/usr/share/fonts/X11/misc/shnm8x16r.pcf.gz";

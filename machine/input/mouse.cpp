@@ -1,12 +1,12 @@
 // Bus-mouse driver of the stand-in (interrupt 0x33), in both numberings of its services. Like
 // the real driver it draws its pointer into the graphics planes and keeps what lay beneath.
-#include "machine/mouse.h"
+#include "machine/input/mouse.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "machine/display/screen.h"
 #include "machine/machine.h"
-#include "machine/screen.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Graphics BIOS of the stand-in: the services behind interrupts 0xA0 to 0xAF, reading the
 // caller's parameter block field by field.
-#include "machine/lio.h"
+#include "machine/display/lio.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "machine/display/screen.h"
 #include "machine/machine.h"
-#include "machine/screen.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "machine/dos.h"
-#include "machine/hostfile.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/hostfile.h"
 
 namespace {
 

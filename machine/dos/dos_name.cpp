@@ -1,5 +1,5 @@
 // How DOS reads a name, shared by the host folder and the FAT volume.
-#include "machine/dos_name.h"
+#include "machine/dos/dos_name.h"
 
 bool dos_name_lead(uint8_t b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);

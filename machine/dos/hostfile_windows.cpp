@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "machine/dos.h"
-#include "machine/hostfile.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/hostfile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "machine/screen.h"
+#include "machine/display/screen.h"
 
 #include "machine/machine.h"
 

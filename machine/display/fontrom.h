@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/crtbios.h"
+#include "machine/display/crtbios.h"
 
 // FONT.ROM: 256 ANK glyphs of 8x8 at 0 (the font read never asks for them), 256 of 8x16 at
 // 0x800, then 16x16 glyphs from 0x1800 for JIS rows 0x21 to 0x7C, cells 0x20 to 0x7F, 32 bytes
