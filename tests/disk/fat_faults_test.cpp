@@ -101,6 +101,19 @@ TEST(FatFaults, EveryFailedSectorWriteLeavesTheImageAsItWas) {
             }
             EXPECT_FALSE(done) << "write " << n;
             EXPECT_EQ(load(img), pristine) << "write " << n;
+            // The same mount goes on from the FAT as it was: a later change leaves the volume
+            // sound, and the file the failed change worked on can still be written.
+            const Volume v = fat_volume(fat);
+            for (const char* name : {"SAVE0.ZRS", "F0.DAT"}) {
+                const VolFileId f = open_file(v, name, 2);
+                ASSERT_NE(f, 0u) << name;
+                EXPECT_EQ(v.ops->write(v.state.get(), f, 0, BIG.data(), BIG.size(), nullptr),
+                          VolStored::all)
+                    << name;
+                v.ops->close(v.state.get(), f);
+            }
+            std::string text;
+            EXPECT_TRUE(sh("fsck.fat -n " + img, &text)) << "write " << n << "\n" << text;
         }
         EXPECT_GT(n, 2) << "a change writes data or an entry and the FAT copies";
     }
@@ -142,6 +155,25 @@ TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntryThenFreesTheOldChain) {
     for (size_t b : boundaries)
         EXPECT_NE(std::find(log->synced.begin(), log->synced.end(), b), log->synced.end()) << b;
     EXPECT_EQ(log->synced.back(), log->written.size());
+}
+
+// A file cut to nothing lets go of its chain in its entry first, then in the FAT: a stop
+// between loses clusters, never leaves an entry reaching free ones.
+TEST(FatFaults, ATruncationWritesTheEntryBeforeTheFat) {
+    Scratch s;
+    const std::string img = make_floppy(s);
+    DiskImage disk;
+    std::string error;
+    ASSERT_TRUE(disk_open(img, 0, disk, error)) << error;
+    std::shared_ptr<FailingDevice> log;
+    auto fat = fat_mount(failing_device(disk.device, log, 0), error);
+    ASSERT_TRUE(fat) << error;
+    ASSERT_TRUE(fat_change_dir(*fat, "\\SAVES", error)) << error;
+    ASSERT_TRUE(OPS[3].run(fat_volume(fat)));
+    ASSERT_EQ(log->written.size(), 3u) << "the entry, then one sector of each FAT copy";
+    EXPECT_GE(log->written[0] / 2, 11u) << "the entry, in \\SAVES";
+    EXPECT_EQ(log->written[1] / 2, 1u);
+    EXPECT_EQ(log->written[2] / 2, 3u);
 }
 
 }  // namespace
