@@ -89,15 +89,14 @@ uint16_t v_create(void* self, const VolNode& node, bool ro, VolFileId& f) {
 bool v_read(void* self, VolFileId f, uint64_t at, uint8_t* b, size_t n, size_t& got) {
     return ops(self).read(in(self), f, at, b, n, got);
 }
-VolStored v_write(void* self, VolFileId f, uint64_t at, const uint8_t* b, size_t n,
-                  const VolWriteFault* fault) {
+VolStored v_write(void* self, VolFileId f, uint64_t at, const uint8_t* b, size_t n) {
     CountedVolume& v = vol_of(self);
     v.n.writes++;
     v.n.bytes += n;
     auto it = std::find_if(v.flushes.begin(), v.flushes.end(),
                            [&](const auto& p) { return p.first == f; });
     if (it == v.flushes.end()) v.flushes.emplace_back(f, 1);
-    return ops(self).write(in(self), f, at, b, n, fault);
+    return ops(self).write(in(self), f, at, b, n);
 }
 VolStored v_set_size(void* self, VolFileId f, uint64_t size) {
     return ops(self).set_size(in(self), f, size);

@@ -266,7 +266,7 @@ TEST_F(Damage, EveryCaseIsRefusedOrReadAsAnErrorAndTheImageStaysAsItWas) {
         const bool read = v.ops->read(self, f, 0, buf.data(), buf.size(), got);
         EXPECT_EQ(read, c.outcome != Outcome::read_error);
         const Bytes edit(3000, 0x77);
-        const VolStored stored = v.ops->write(self, f, 0, edit.data(), edit.size(), nullptr);
+        const VolStored stored = v.ops->write(self, f, 0, edit.data(), edit.size());
         v.ops->close(self, f);
         if (c.outcome == Outcome::sound) {
             EXPECT_EQ(stored, VolStored::all);

@@ -37,13 +37,12 @@ const Op OPS[] = {
     {"grow a file past its chain",
      [](const Volume& v) {
          VolFileId f = open_file(v, "SAVE0.ZRS", 2);
-         return f && v.ops->write(v.state.get(), f, 100, BIG.data(), BIG.size(), nullptr) ==
-                         VolStored::all;
+         return f && v.ops->write(v.state.get(), f, 100, BIG.data(), BIG.size()) == VolStored::all;
      }},
     {"overwrite in place",
      [](const Volume& v) {
          VolFileId f = open_file(v, "SAVE0.ZRS", 1);
-         return f && v.ops->write(v.state.get(), f, 0, BIG.data(), 2000, nullptr) == VolStored::all;
+         return f && v.ops->write(v.state.get(), f, 0, BIG.data(), 2000) == VolStored::all;
      }},
     {"make a file in a full directory",
      [](const Volume& v) {
@@ -107,8 +106,7 @@ TEST(FatFaults, EveryFailedSectorWriteLeavesTheImageAsItWas) {
             for (const char* name : {"SAVE0.ZRS", "F0.DAT"}) {
                 const VolFileId f = open_file(v, name, 2);
                 ASSERT_NE(f, 0u) << name;
-                EXPECT_EQ(v.ops->write(v.state.get(), f, 0, BIG.data(), BIG.size(), nullptr),
-                          VolStored::all)
+                EXPECT_EQ(v.ops->write(v.state.get(), f, 0, BIG.data(), BIG.size()), VolStored::all)
                     << name;
                 v.ops->close(v.state.get(), f);
             }
