@@ -117,20 +117,26 @@ TEST(FatFaults, EveryFailedSectorWriteLeavesTheImageAsItWas) {
     }
 }
 
-// A file that grows is written anew: its data into free clusters, then the FAT (first copy,
-// then second), then its entry switched to the new chain in one write, then the old chain
-// freed in both copies; each kind synced before the next.
-TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntryThenFreesTheOldChain) {
+// The writes and syncs of `op` on the floppy, in order.
+std::shared_ptr<FailingDevice> logged(const Op& op) {
     Scratch s;
     const std::string img = make_floppy(s);
     DiskImage disk;
     std::string error;
-    ASSERT_TRUE(disk_open(img, 0, disk, error)) << error;
     std::shared_ptr<FailingDevice> log;
+    EXPECT_TRUE(disk_open(img, 0, disk, error)) << error;
     auto fat = fat_mount(failing_device(disk.device, log, 0), error);
-    ASSERT_TRUE(fat) << error;
-    ASSERT_TRUE(fat_change_dir(*fat, "\\SAVES", error)) << error;
-    ASSERT_TRUE(OPS[0].run(fat_volume(fat)));
+    EXPECT_TRUE(fat && fat_change_dir(*fat, "\\SAVES", error)) << error;
+    EXPECT_TRUE(fat && op.run(fat_volume(fat))) << op.name;
+    return log;
+}
+
+// A file that grows is written anew: its data into free clusters, then the FAT (first copy,
+// then second), then its entry switched to the new chain in one write, then the old chain
+// freed in both copies; each kind synced before the next.
+TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntryThenFreesTheOldChain) {
+    std::shared_ptr<FailingDevice> log;
+    ASSERT_NO_FATAL_FAILURE(log = logged(OPS[0]));
     // On this 2HD floppy (512-byte device sectors, 1024-byte logical ones): the FATs at
     // logical sectors 1-2 and 3-4, the root at 5-10, data from 11 (\SAVES among it).
     auto part = [](uint64_t dev_sector) {
@@ -158,16 +164,8 @@ TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntryThenFreesTheOldChain) {
 // A file cut to nothing lets go of its chain in its entry first, then in the FAT: a stop
 // between loses clusters, never leaves an entry reaching free ones.
 TEST(FatFaults, ATruncationWritesTheEntryBeforeTheFat) {
-    Scratch s;
-    const std::string img = make_floppy(s);
-    DiskImage disk;
-    std::string error;
-    ASSERT_TRUE(disk_open(img, 0, disk, error)) << error;
     std::shared_ptr<FailingDevice> log;
-    auto fat = fat_mount(failing_device(disk.device, log, 0), error);
-    ASSERT_TRUE(fat) << error;
-    ASSERT_TRUE(fat_change_dir(*fat, "\\SAVES", error)) << error;
-    ASSERT_TRUE(OPS[3].run(fat_volume(fat)));
+    ASSERT_NO_FATAL_FAILURE(log = logged(OPS[3]));
     ASSERT_EQ(log->written.size(), 3u) << "the entry, then one sector of each FAT copy";
     EXPECT_GE(log->written[0] / 2, 11u) << "the entry, in \\SAVES";
     EXPECT_EQ(log->written[1] / 2, 1u);
