@@ -7,6 +7,7 @@
 #include "machine/disk/disk.h"
 #include "machine/disk/fat.h"
 #include "machine/dos/dos.h"
+#include "tests/disk/cut_device.h"
 #include "tests/disk/disk_fixture.h"
 #include "tests/disk/failing_device.h"
 
@@ -170,6 +171,29 @@ TEST(FatFaults, ATruncationWritesTheEntryBeforeTheFat) {
     EXPECT_GE(log->written[0] / 2, 11u) << "the entry, in \\SAVES";
     EXPECT_EQ(log->written[1] / 2, 1u);
     EXPECT_EQ(log->written[2] / 2, 3u);
+}
+
+// A change whose undo cannot be written either leaves the volume read-only for the rest of the
+// run, even once the medium takes writes again: what the image holds is no longer known.
+TEST(FatFaults, AnUndoThatFailsLeavesTheVolumeReadOnly) {
+    Scratch s;
+    const std::string img = make_floppy(s);
+    DiskImage disk;
+    std::string error;
+    ASSERT_TRUE(disk_open(img, 0, disk, error)) << error;
+    std::shared_ptr<CutDevice> cut;
+    auto fat = fat_mount(cut_device(disk.device, cut, 2, false, true), error);
+    ASSERT_TRUE(fat) << error;
+    ASSERT_TRUE(fat_change_dir(*fat, "\\SAVES", error)) << error;
+    const Volume v = fat_volume(fat);
+    EXPECT_FALSE(OPS[0].run(v));
+    cut->off = false;
+    const Bytes after = load(img);
+    for (const Op& op : OPS) EXPECT_FALSE(op.run(v)) << op.name;
+    EXPECT_EQ(load(img), after);
+    const VolFileId f = open_file(v, "SAVE0.ZRS", 0);
+    EXPECT_NE(f, 0u) << "still read";
+    v.ops->close(v.state.get(), f);
 }
 
 }  // namespace
