@@ -414,7 +414,7 @@ bool free_entry(FatVolume& v, Change& ch, uint32_t dir, EntryLoc& loc) {
 uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& id) {
     FatVolume& v = vol_of(self);
     if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
