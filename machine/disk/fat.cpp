@@ -410,7 +410,8 @@ bool fat_change_dir(FatVolume& v, const std::string& path, std::string& error) {
     return true;
 }
 
-std::vector<std::string> fat_find_save_dirs(FatVolume& v) {
+std::vector<std::string> fat_find_dirs_holding(
+    FatVolume& v, const std::function<bool(const std::string&)>& wanted) {
     // Deep or wide enough for any game installation, small enough to end quickly on a
     // damaged or hostile volume.
     constexpr size_t DEPTH_MAX = 16, ENTRIES_MAX = 200000, DIRS_MAX = 4096;
@@ -451,9 +452,7 @@ std::vector<std::string> fat_find_save_dirs(FatVolume& v) {
                     todo.push_back({c, t.path + "\\" + entry_name(p), t.depth + 1});
                     continue;
                 }
-                static constexpr char SAVE[] = "SAVE0   ZRS";
-                saves = saves || (std::equal(p, p + 4, SAVE) && p[4] >= '0' && p[4] <= '9' &&
-                                  std::equal(p + 5, p + 11, SAVE + 5));
+                saves = saves || wanted(entry_name(p));
             }
         }
         if (saves) found.push_back(t.path.empty() ? "\\" : t.path);

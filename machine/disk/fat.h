@@ -2,6 +2,7 @@
 // Every change is written as DOS writes it (data, then the FAT copies, then the directory
 // entry) and is undone sector by sector when any part of it fails.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +20,12 @@ std::shared_ptr<FatVolume> fat_mount(const SectorDevice& dev, std::string& error
 // current directory. False with one line when it is missing or cannot be read.
 bool fat_change_dir(FatVolume& vol, const std::string& path, std::string& error);
 
-// The host, for an image named without a PATH: the directories holding any of SAVE0.ZRS to
-// SAVE9.ZRS, as "\DIR\SUB" ("\" for the root), in the order a breadth-first walk meets them.
-// Bounded in depth and entries; a directory met again is not walked again.
-std::vector<std::string> fat_find_save_dirs(FatVolume& vol);
+// The host, for an image named without a PATH: the directories holding a file whose name
+// ("NAME.EXT" as stored) `wanted` accepts, as "\DIR\SUB" ("\" for the root), in the order a
+// breadth-first walk meets them. Bounded in depth and entries; a directory met again is not
+// walked again.
+std::vector<std::string> fat_find_dirs_holding(
+    FatVolume& vol, const std::function<bool(const std::string&)>& wanted);
 
 // make_demo_saves and the tests, on a volume no DOS works on yet: makes the directory PATH
 // (its parent must exist). False with one line when it cannot.

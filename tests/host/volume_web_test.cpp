@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 
+#include "host/image.h"
 #include "machine/disk/image_volume.h"
 #include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
@@ -150,7 +151,8 @@ TEST(VolumeWebImage, TheWholeImageGoesBackOrTheCopyIsPutBackToIt) {
     ImageMounted m;
     std::string error;
     std::vector<std::string> several;
-    ASSERT_TRUE(image_volume_open(ImageRequest{made.image, "", false, 0, 0}, m, error, several))
+    ASSERT_TRUE(image_volume_open(ImageRequest{made.image, "", false, 0, 0, is_save_file_name}, m,
+                                  error, several))
         << error;
     Volume v = volume_web_image(m.fat, made.image, WebFolder{folder_write, folder_remove});
     void* self = v.state.get();
