@@ -212,6 +212,8 @@ bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
     ImageRequest req;
     req.image = name;
     req.wanted = is_save_file_name;
+    auto journal = std::make_shared<SectorJournal>();
+    req.wrap_device = [journal](const SectorDevice& d) { return device_journaled(d, journal); };
     if (dir) {
         req.dir = *dir ? dir : "\\";
         req.dir_given = true;
@@ -232,7 +234,7 @@ bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
         if (!note.empty()) std::fprintf(stderr, "zrsedit: %s\n", note.c_str());
     }
     c.current_dir = image.dir;
-    c.volume = volume_web_image(image.fat, name, WebFolder{folder_write, folder_remove});
+    c.volume = volume_web_image(image.fat, journal, name, WebFolder{folder_write, folder_remove});
     return true;
 }
 

@@ -34,10 +34,7 @@ bool fat_make_dir(FatVolume& vol, const std::string& path, std::string& error);
 // machine_boot: the volume the DOS file functions work on.
 Volume fat_volume(std::shared_ptr<FatVolume> vol);
 
-// The web page, which sends its copy of an image to the user's file after each change: every
-// sector of the volume as the user's file now holds it (empty when one cannot be read) ...
-std::vector<uint8_t> fat_snapshot(const FatVolume& vol);
-// ... and, when the user's file refused a later copy, the volume put back to that snapshot
-// (through the device, so the image stays writable) and its FAT read again. Files open at the
-// time keep what they had read.
-bool fat_restore(FatVolume& vol, const std::vector<uint8_t>& snapshot);
+// The web page, after it put its copy of an image back to what the user's file holds (the
+// user's file refused a change): the FAT read again from the device. Files open at the time
+// keep what they had read.
+bool fat_reload(FatVolume& vol);

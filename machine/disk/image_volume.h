@@ -18,6 +18,8 @@ struct ImageRequest {
     unsigned partition = 0;  // `--partition N` (0: not given)
     // Without a PATH: the files whose directory to start in, by name ("NAME.EXT" as stored).
     std::function<bool(const std::string&)> wanted = nullptr;
+    // The web page: a device put between the disk and its volumes (its journal of changes).
+    std::function<SectorDevice(const SectorDevice&)> wrap_device = nullptr;
 };
 
 struct ImageMounted {
