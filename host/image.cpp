@@ -29,9 +29,10 @@ std::string image_no_save_line(const std::string& path, const ImageMounted& imag
     if (image.partition == 0) {
         line += "on the disk; starting in its root directory";
     } else {
-        line += "in any of its " + std::to_string(image.searched) + " FAT partition" +
-                (image.searched == 1 ? "" : "s") +
-                "; starting in the root directory of partition " + std::to_string(image.partition);
+        line += image.searched == 1
+                    ? std::string("in its one FAT partition")
+                    : "in any of its " + std::to_string(image.searched) + " FAT partitions";
+        line += "; starting in the root directory of partition " + std::to_string(image.partition);
     }
     for (const std::string& p : image.passed_over) line += " (" + p + ")";
     return line;
