@@ -52,6 +52,7 @@ cross freetype "$build/src/freetype-2.12.1+dfsg" -DFT_REQUIRE_ZLIB=ON -DFT_DISAB
   -DZLIB_ROOT="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix"
 
 emcmake cmake -S "$root/host/web" -B "$build/app" -DCMAKE_BUILD_TYPE=Release \
+  -DZRS_WERROR="${ZRS_WERROR:-OFF}" \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DZRS_SITE="$build/site" \
   >"$build/app.log" 2>&1 || { tail -30 "$build/app.log" >&2; exit 1; }
 cmake --build "$build/app" -j "$jobs" >"$build/app-build.log" 2>&1 ||

@@ -177,7 +177,7 @@ TEST(SaveFolderSearch, FindsSavesSixteenDirectoriesDeepAndNoDeeper) {
     ImageMounted m;
     std::string error;
     std::vector<std::string> several;
-    ASSERT_TRUE(image_volume_open({img, "", false, 0, 0}, m, error, several)) << error;
+    ASSERT_TRUE(image_volume_open({img, "", false, 0, 0, save_file}, m, error, several)) << error;
     std::string want;
     for (int depth = 1; depth <= 16; depth++) want += "\\D" + std::to_string(depth);
     EXPECT_EQ(m.dir, want);
