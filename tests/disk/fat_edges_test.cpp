@@ -470,6 +470,10 @@ TEST(FatEdges, AFailedGrowthLeavesTheMountSoundForTheNextSave) {
         }
         EXPECT_FALSE(grew);
         failing->armed = false;
+        // What the disk holds is what the volume reads, before any other change.
+        bool ok = false;
+        EXPECT_EQ(read_file(v, "SAVE0.ZRS", ok), SAVE0);
+        EXPECT_TRUE(ok);
         // The player saves again: another slot, then the one that failed.
         EXPECT_TRUE(save_file(v, "SAVE1.ZRS", pattern(2326, 7)));
         EXPECT_TRUE(save_file(v, "SAVE0.ZRS", grown));
@@ -532,6 +536,23 @@ TEST(FatEdges, AFileCutToNothingLosesItsEntryBeforeItsClusters) {
     bool fat_after = false;
     for (uint64_t sector : log->written) fat_after |= sector / 2 >= 1 && sector / 2 < 5;
     EXPECT_TRUE(fat_after) << "the clusters are freed";
+}
+
+TEST(FatEdges, AMediumThatFailsItsUndoLeavesTheVolumeReadOnly) {
+    Scratch s;
+    const std::string img = full_dir_floppy(s);
+    std::shared_ptr<FailingDevice> failing;
+    auto fat = mount_failing(img, 2, failing);
+    ASSERT_TRUE(fat);
+    failing->from_then_on = true;
+    const Volume v = fat_volume(fat);
+    EXPECT_FALSE(save_file(v, "SAVE0.ZRS", pattern(9000, 6)));
+    // The medium works again, but what it holds after the failed undo is not known: nothing
+    // more is written on this mount.
+    failing->armed = false;
+    const Bytes after = load(img);
+    EXPECT_FALSE(save_file(v, "SAVE1.ZRS", pattern(2326, 7)));
+    EXPECT_EQ(load(img), after);
 }
 
 // ---- D88 sectors that hold no good data
