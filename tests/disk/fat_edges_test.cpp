@@ -182,14 +182,23 @@ uint64_t free_bytes(const std::string& where) {
 
 // ---- the last cluster and the sectors after it
 
-TEST(FatEdges, AFullHardDiskRefusesAGrowthThatNeedsOneClusterMore) {
-    Scratch s;
-    const Made m = make_image(s, Kind::hdi);
+// The hard-disk image with every cluster in use, \SAVEDATA's one cluster (64 entries) full.
+Made full_disk(const Scratch& s) {
+    Made m = make_image(s, Kind::hdi);
     const std::string where = m.image + "@@" + std::to_string(m.vol_at);
+    std::string many;
+    for (int i = 0; i < 60; i++) many += " " + host_file(s, "D" + std::to_string(i), Bytes(1, 1));
+    EXPECT_TRUE(sh("mcopy -i " + where + many + " ::SAVEDATA"));
     const uint64_t left = free_bytes(where);
-    ASSERT_GT(left, 0u);
-    ASSERT_TRUE(mcopy_in(where, host_file(s, "FILL.DAT", Bytes(size_t(left), 0x3C)), "FILL.DAT"));
-    ASSERT_EQ(free_bytes(where), 0u);
+    EXPECT_GT(left, 0u);
+    EXPECT_TRUE(mcopy_in(where, host_file(s, "FILL.DAT", Bytes(size_t(left), 0x3C)), "FILL.DAT"));
+    EXPECT_EQ(free_bytes(where), 0u);
+    return m;
+}
+
+TEST(FatEdges, AFullHardDiskTakesASaveOfTheSameSizeAndRefusesMore) {
+    Scratch s;
+    const Made m = full_disk(s);
     const Bytes before = load(m.image);
     {
         Mounted o = mount(m.image, "\\SAVEDATA");
@@ -198,8 +207,20 @@ TEST(FatEdges, AFullHardDiskRefusesAGrowthThatNeedsOneClusterMore) {
         // 2500 bytes fill two 2048-byte clusters but 4100 need a third.
         EXPECT_EQ(write_at(o.vol, f, SAVE0.size(), Bytes(1600, 0x77)), VolStored::disk_full);
         o.vol.ops->close(o.vol.state.get(), f);
+        // The directory's cluster is full and there is none to grow it by.
+        VolNode n;
+        o.vol.ops->resolve(o.vol.state.get(), "NEW.BAK", n);
+        EXPECT_NE(o.vol.ops->create(o.vol.state.get(), n, false, f), 0);
     }
     EXPECT_EQ(load(m.image), before);
+    {
+        // With no room for a copy, a save of the same size goes over the file's own clusters.
+        Mounted o = mount(m.image, "\\SAVEDATA");
+        EXPECT_TRUE(save_file(o.vol, "SAVE0.ZRS", pattern(SAVE0.size(), 8)));
+    }
+    std::string text;
+    ASSERT_TRUE(mtype(m.image + "@@" + std::to_string(m.vol_at), "SAVEDATA/SAVE0.ZRS", text));
+    EXPECT_EQ(Bytes(text.begin(), text.end()), pattern(SAVE0.size(), 8));
     EXPECT_EQ(volume_findings(s, m), "");
 }
 
@@ -449,6 +470,10 @@ TEST(FatEdges, AFailedGrowthLeavesTheMountSoundForTheNextSave) {
         }
         EXPECT_FALSE(grew);
         failing->armed = false;
+        // What the disk holds is what the volume reads, before any other change.
+        bool ok = false;
+        EXPECT_EQ(read_file(v, "SAVE0.ZRS", ok), SAVE0);
+        EXPECT_TRUE(ok);
         // The player saves again: another slot, then the one that failed.
         EXPECT_TRUE(save_file(v, "SAVE1.ZRS", pattern(2326, 7)));
         EXPECT_TRUE(save_file(v, "SAVE0.ZRS", grown));
@@ -486,9 +511,9 @@ TEST(FatEdges, AFailedChangeInAFullDirectoryPutsBackTheOldBytesOfFreeClusters) {
         EXPECT_FALSE(made);
         const Bytes after = load(img);
         const auto diff = std::mismatch(after.begin(), after.end(), pristine.begin());
-        EXPECT_EQ(diff.first, after.end()) << "byte " << (diff.first - after.begin()) << " of "
-                                           << after.size() << " (clusters at "
-                                           << layout_of(pristine, 0).data_at() << ")";
+        EXPECT_EQ(diff.first, after.end())
+            << "byte " << (diff.first - after.begin()) << " of " << after.size() << " (clusters at "
+            << layout_of(pristine, 0).data_at() << ")";
     }
     EXPECT_GT(n, 2);
 }
@@ -511,6 +536,23 @@ TEST(FatEdges, AFileCutToNothingLosesItsEntryBeforeItsClusters) {
     bool fat_after = false;
     for (uint64_t sector : log->written) fat_after |= sector / 2 >= 1 && sector / 2 < 5;
     EXPECT_TRUE(fat_after) << "the clusters are freed";
+}
+
+TEST(FatEdges, AMediumThatFailsItsUndoLeavesTheVolumeReadOnly) {
+    Scratch s;
+    const std::string img = full_dir_floppy(s);
+    std::shared_ptr<FailingDevice> failing;
+    auto fat = mount_failing(img, 2, failing);
+    ASSERT_TRUE(fat);
+    failing->from_then_on = true;
+    const Volume v = fat_volume(fat);
+    EXPECT_FALSE(save_file(v, "SAVE0.ZRS", pattern(9000, 6)));
+    // The medium works again, but what it holds after the failed undo is not known: nothing
+    // more is written on this mount.
+    failing->armed = false;
+    const Bytes after = load(img);
+    EXPECT_FALSE(save_file(v, "SAVE1.ZRS", pattern(2326, 7)));
+    EXPECT_EQ(load(img), after);
 }
 
 // ---- D88 sectors that hold no good data
