@@ -241,7 +241,7 @@ TEST(VolumeWebImage, ARefusalIsUndoneWhereAnotherSectorCannotBeRead) {
     VolFileId f = 0;
     ASSERT_EQ(v.ops->create(self, n, false, f), 0);
     const Bytes grown = pattern(9000, 4);
-    EXPECT_EQ(v.ops->write(self, f, 0, grown.data(), grown.size(), nullptr), VolStored::all);
+    EXPECT_EQ(v.ops->write(self, f, 0, grown.data(), grown.size()), VolStored::all);
     EXPECT_FALSE(v.ops->close(self, f));
     EXPECT_EQ(load(made.image), img);
     // And the volume reads its FAT as the image holds it: the save is whole again.
