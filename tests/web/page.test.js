@@ -18,8 +18,8 @@ test.after(async () => {
   server.close();
 });
 
-// A fresh ?demo page in UTC, and a reference folder whose files carry the same times as the
-// page's private copies (so that the labels' dates agree).
+// A fresh ?demo page in UTC, and a fresh reference folder of the demo saves: the page's
+// copies carry the generator's times, so the labels' dates agree.
 async function demo() {
   const page = await browser.newPage();
   await page.emulateTimezone('UTC');
@@ -30,13 +30,7 @@ async function demo() {
   await page.goto(url + 'index.html?demo');
   await page.waitForFunction(() => document.body.dataset.state === 'running', {timeout: 20000});
   await b.nextFrame(page, 0, 20000);
-  const times = await page.evaluate(async () => {
-    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('demo');
-    const out = {};
-    for await (const [name, h] of dir.entries()) out[name] = (await h.getFile()).lastModified;
-    return out;
-  });
-  return {page, dir: ref.demoFolder(times), times};
+  return {page, dir: ref.demoFolder()};
 }
 
 // The page's pixel position of screen pixel (x, y).
@@ -141,7 +135,7 @@ test('a number typed and saved gives the runner\'s save and backup bytes', async
 });
 
 test('a save the storage refuses leaves the old file and the editor says so', async () => {
-  const {page, dir, times} = await demo();
+  const {page, dir} = await demo();
   // Another holder of the saves (a worker's exclusive access handles) makes every write fail.
   await page.evaluate(async () => {
     const code = `onmessage = async () => {
@@ -164,7 +158,7 @@ test('a save the storage refuses leaves the old file and the editor says so', as
   await page.keyboard.press('Escape');
   await page.keyboard.type('y');
   // Not the list the runner shows after a save that went through: the editor's message.
-  const savedDir = ref.demoFolder(times);
+  const savedDir = ref.demoFolder();
   const saved = reference(savedDir, steps);
   await new Promise(r => setTimeout(r, 1500));
   assert.ok(!ref.sameButPointer(await b.canvasPixels(page), saved[0]));

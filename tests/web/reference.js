@@ -13,12 +13,12 @@ const BUILD = process.env.ZRS_NATIVE_BUILD || path.join(ROOT, 'build');
 const made = [];
 process.on('exit', () => made.forEach(d => fs.rmSync(d, {recursive: true, force: true})));
 
-// A fresh game folder of demo saves, each file's time set as `times` says (name -> ms), so
-// that the labels' dates agree with the page's private storage.
+// A fresh game folder of demo saves, their times those the generator gives in UTC (the zone
+// the runner and the tests' pages show), or as `times` says (name -> ms).
 function demoFolder(times = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zrs-web-ref-'));
   made.push(dir);
-  execFileSync(path.join(BUILD, 'make_demo_saves'), [dir]);
+  execFileSync(path.join(BUILD, 'make_demo_saves'), [dir], {env: {...process.env, TZ: 'UTC'}});
   for (const [name, ms] of Object.entries(times))
     fs.utimesSync(path.join(dir, name), ms / 1000, ms / 1000);
   return dir;
