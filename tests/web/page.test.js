@@ -33,30 +33,8 @@ async function demo() {
   return {page, dir: ref.demoFolder()};
 }
 
-// The page's pixel position of screen pixel (x, y).
-async function at(page, x, y) {
-  const r = await page.evaluate(() => {
-    const c = document.getElementById('screen').getBoundingClientRect();
-    return {left: c.left, top: c.top, width: c.width, height: c.height};
-  });
-  return [r.left + (x + 0.5) * r.width / 640, r.top + (y + 0.5) * r.height / 400];
-}
-
-// The runner's pictures after `steps`: one, and with `phases` also those of the following
-// ticks (a caret blinks), to be matched by the page at whatever moment it is looked at.
-function reference(dir, steps, phases = false) {
-  const shots = [];
-  const script = [...steps];
-  const count = phases ? 16 : 1;
-  for (let i = 0; i < count; i++) {
-    if (i > 0) script.push('tick 8');
-    const file = path.join(dir, `ref${i}.png`);
-    script.push(`shot ${file}`);
-    shots.push(file);
-  }
-  ref.runSteps(dir, script);
-  return shots.map(f => ref.readPng(f));
-}
+const at = b.screenPoint;
+const reference = ref.pictures;
 
 test('the file list after cursor keys equals the runner\'s', async () => {
   const {page, dir} = await demo();
