@@ -66,6 +66,17 @@ test('a click on a slot opens it as in the runner', async () => {
   await page.close();
 });
 
+test('a press with no move before it acts where it is, as a tap or a pen does', async () => {
+  const {page, dir} = await demo();
+  const [x, y] = await at(page, 140, 162);
+  // Chromium's own press and release there, no pointer motion before them.
+  const cdp = await page.createCDPSession();
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await cdp.send('Input.dispatchMouseEvent', {type, x, y, button: 'left', clickCount: 1});
+  await ref.expectPicture(page, reference(dir, ['click left 140 162'], true), 'slot pressed');
+  await page.close();
+});
+
 test('a drag of the list moves it as in the runner', async () => {
   const {page, dir} = await demo();
   const [x0, y0] = await at(page, 186, 89);
