@@ -481,7 +481,9 @@ async function start(files, dir = null) {
   body.dataset.state = 'running';
   say('');
   fit();
-  document.getElementById('stage').scrollIntoView({block: 'start'});
+  // The screen (and the strip) in view, the heading too where the window has room for both.
+  const stage = document.getElementById('stage');
+  if (stage.getBoundingClientRect().bottom > window.innerHeight) stage.scrollIntoView();
   focusEditor();
   if (!files.image) {
     module.callMain([GAME_DIR]);
