@@ -280,7 +280,10 @@ strip.addEventListener('click', e => {
   const b = e.target.closest('button');
   if (!b) return;
   if (b.dataset.text) sendText(b.dataset.text);
-  else if (b.dataset.key && mapKey(K.stripCode(b.dataset.key), '', 0)) wake();
+  else if (b.dataset.key) {
+    const code = K.stripCode(b.dataset.key);
+    if (code && mapKey(code, code, 0)) wake();
+  }
 });
 
 // Shown where the main pointer is coarse, and on request elsewhere. With it, the editor's
