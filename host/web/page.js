@@ -163,7 +163,8 @@ async function demoFiles() {
     if (time) times.set(name, new Date(time).getTime());
   }
   const load = files.load, write = files.write;
-  files.load = async () => (await load()).map(f => times.has(f.name) ? {...f, time: times.get(f.name)} : f);
+  files.load = async () =>
+    (await load()).map(f => times.has(f.name) ? {...f, time: times.get(f.name)} : f);
   files.write = async (name, bytes) => {
     await write(name, bytes);
     times.delete(name);
@@ -270,7 +271,9 @@ canvas.addEventListener('pointermove', e => {
   }
   send(x, y, -1, false);
 });
-canvas.addEventListener('pointercancel', e => { if (e.pointerType === 'touch') finger.cancelled(); });
+canvas.addEventListener('pointercancel', e => {
+  if (e.pointerType === 'touch') finger.cancelled();
+});
 canvas.addEventListener('contextmenu', e => e.preventDefault());
 
 // The key strip: each button is a key of the script's names (data-key) or a character
@@ -294,6 +297,7 @@ const coarse = window.matchMedia('(pointer: coarse)');
 let stripWanted = null;  // null: as the pointer says
 function showStrip() {
   const shown = stripWanted === null ? coarse.matches : stripWanted;
+  body.classList.toggle('coarse', coarse.matches);
   strip.hidden = !shown;
   stripToggle.textContent = shown ? 'Hide the key strip' : 'Show the key strip';
   stripToggle.setAttribute('aria-pressed', String(shown));
