@@ -184,6 +184,20 @@ test('a second tab on the demo is told and waits; the first tab\'s save lands in
   assert.strictEqual(await b.frames(first), before);
 });
 
+test('a tab waiting for the demo opens it once the other tab has gone', async () => {
+  const first = await newPage();
+  await first.goto(url + 'index.html?demo');
+  await running(first);
+  const second = await newPage();
+  await second.goto(url + 'index.html?demo');
+  await second.waitForFunction(() => document.body.dataset.state === 'elsewhere',
+                               {timeout: 10000});
+  await first.close();
+  await running(second);
+  await second.keyboard.press('ArrowDown');
+  await ref.expectPicture(second, ref.pictures(ref.demoFolder(), ['key DOWN']), 'list');
+});
+
 test('the page says what it is, has the icon and a manifest to install it', async () => {
   const page = await newPage();
   await page.goto(url + 'index.html');
