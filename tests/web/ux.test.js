@@ -132,6 +132,26 @@ test('reloading with changes not downloaded asks first; once downloaded it does 
   assert.deepStrictEqual(asked, ['beforeunload']);
 });
 
+test('picked files started again are read as the editor saved them', async () => {
+  const page = await pickedDemo();
+  await save(page);
+  await page.waitForSelector('#download-all', {visible: true, timeout: 10000});
+  await page.keyboard.press('F10');
+  await page.keyboard.type('y');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 10000});
+  await page.click('#again');
+  await running(page);
+  // The saved slot opened again shows the new number: the runner's, opened in its saved folder.
+  const {dir} = runnerSaved();
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await ref.expectPicture(page, ref.pictures(dir, ['key DOWN 2', 'key RETURN'], true),
+                          'the saved slot again');
+  // Still offered for download.
+  assert.strictEqual(await page.$eval('#downloads', e => e.hidden), false);
+});
+
 test('after quitting the open buttons come back beside "Start again"', async () => {
   const page = await newPage();
   await page.goto(url + 'index.html?demo');
