@@ -218,6 +218,16 @@ test('a tab waiting for the demo opens it once the other tab has gone', async ()
   await ref.expectPicture(second, ref.pictures(ref.demoFolder(), ['key DOWN']), 'list');
 });
 
+test('at 1.25 device pixels to one, the screen has three device pixels to each of its own',
+     async () => {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1740, height: 1212, deviceScaleFactor: 1.25});
+  await page.goto(url + 'index.html?demo');
+  await running(page);
+  const width = await page.$eval('#screen', e => e.getBoundingClientRect().width);
+  assert.strictEqual(width * 1.25, 3 * 640);
+});
+
 test('the page says what it is, has the icon and a manifest to install it', async () => {
   const page = await newPage();
   await page.goto(url + 'index.html');
