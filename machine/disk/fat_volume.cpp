@@ -127,7 +127,7 @@ uint16_t open_at(FatVolume& v, const EntryLoc& loc, const Entry& e, int mode, Vo
 
 uint16_t fat_open(void* self, const VolNode& node, int mode, VolFileId& id) {
     FatVolume& v = vol_of(self);
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
@@ -464,7 +464,7 @@ uint16_t fat_set_read_only(void* self, const VolNode& node, bool read_only) {
     if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
     Change ch(v);
     if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
@@ -504,7 +504,7 @@ uint16_t fat_remove(void* self, const VolNode& node) {
     if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
     Change ch(v);
     if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
@@ -539,7 +539,7 @@ bool fat_make_dir(FatVolume& v, const std::string& path, std::string& error) {
     if (!change_begin(ch)) return false;
     VolNode node;
     fat_resolve(&v, path, node);
-    uint32_t parent;
+    uint32_t parent = 0;
     Name83 n;
     if (node.type != VOL_NONE || node.missing != DOS_ERR_FILE_NOT_FOUND ||
         !parse_where(node.where, parent, n))
