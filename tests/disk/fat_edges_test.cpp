@@ -135,7 +135,7 @@ VolFileId open_file(const Volume& v, const std::string& name, int mode) {
 }
 
 VolStored write_at(const Volume& v, VolFileId f, uint64_t at, const Bytes& data) {
-    return v.ops->write(v.state.get(), f, at, data.data(), data.size(), nullptr);
+    return v.ops->write(v.state.get(), f, at, data.data(), data.size());
 }
 
 // The whole file, or nothing with `ok` false on a read error.
