@@ -555,6 +555,54 @@ TEST(FatEdges, AMediumThatFailsItsUndoLeavesTheVolumeReadOnly) {
     EXPECT_EQ(load(img), after);
 }
 
+// ---- what a save leaves of the entry, and of the entries beside it
+
+TEST(FatEdges, ASaveSetsTheArchiveBitAndKeepsTheNameAndOtherAttributes) {
+    Scratch s;
+    const Made m = make_image(s, Kind::raw);
+    ASSERT_TRUE(sh("mattrib -i " + m.image + " -a +s +h ::SAVEDATA/SAVE0.ZRS"));
+    {
+        Mounted o = mount(m.image, "\\SAVEDATA");
+        ASSERT_TRUE(save_file(o.vol, "SAVE0.ZRS", pattern(SAVE0.size(), 3)));
+    }
+    const Bytes img = load(m.image);
+    const Layout l = layout_of(img, 0);
+    const uint32_t dir = first_cluster(img, entry_at(img, l, "SAVEDATA   "));
+    const size_t e = entry_at(img, l, "SAVE0   ZRS", dir);
+    EXPECT_EQ(img[e + 11], 0x20 | 0x04 | 0x02);  // archive, system, hidden
+}
+
+TEST(FatEdges, ADeleteLeavesLongNameEntriesThatBelongToAnotherName) {
+    Scratch s;
+    const Made m = make_image(s, Kind::raw);
+    Bytes img = load(m.image);
+    const Layout l = layout_of(img, 0);
+    // README.TXT's entry moves two places on; an orphaned long name of another short name
+    // (its checksum does not match) takes its place.
+    const size_t at = entry_at(img, l, "README  TXT");
+    ASSERT_EQ(img[at + 64], 0);
+    std::copy_n(img.begin() + long(at), 32, img.begin() + long(at + 64));
+    for (size_t k = 0; k < 2; k++) {
+        uint8_t* p = &img[at + 32 * k];
+        std::fill(p, p + 32, 0);
+        p[0] = uint8_t(k == 0 ? 0x42 : 0x01);
+        p[1] = 'x';
+        p[11] = 0x0F;
+        p[13] = 0x5A;  // no short name of this volume sums to it
+    }
+    save(m.image, img);
+    {
+        Mounted o = mount(m.image);
+        VolNode n;
+        o.vol.ops->resolve(o.vol.state.get(), "README.TXT", n);
+        ASSERT_EQ(o.vol.ops->remove(o.vol.state.get(), n), 0);
+    }
+    const Bytes after = load(m.image);
+    EXPECT_EQ(after[at], 0x42);
+    EXPECT_EQ(after[at + 32], 0x01);
+    EXPECT_EQ(after[at + 64], 0xE5);
+}
+
 // ---- D88 sectors that hold no good data
 
 TEST(FatEdges, D88SectorsMarkedDeletedOrInErrorReadAsErrors) {
