@@ -450,40 +450,54 @@ std::shared_ptr<FatVolume> mount_failing(const std::string& img, int fail_at,
     return fat;
 }
 
-TEST(FatEdges, AFailedGrowthLeavesTheMountSoundForTheNextSave) {
-    Scratch s;
-    const std::string img = full_dir_floppy(s);
-    const Bytes pristine = load(img);
-    const Bytes grown = pattern(9000, 6);
+// Runs `change` on a fresh mount of `img`, put back to `pristine` first, whose n-th sector
+// write fails, for n = 1, 2, ... until the change needs fewer writes than n; `after` looks at
+// each mount on which the change failed. The n the runs ended at.
+int each_failing_write(const std::string& img, const Bytes& pristine,
+                       const std::function<bool(const Volume&)>& change,
+                       const std::function<void(const Volume&, FailingDevice&)>& after) {
     int n = 1;
     for (; n < 64; n++) {
         SCOPED_TRACE(n);
         save(img, pristine);
         std::shared_ptr<FailingDevice> failing;
         auto fat = mount_failing(img, n, failing);
-        ASSERT_TRUE(fat);
+        if (!fat) break;
         const Volume v = fat_volume(fat);
-        const bool grew = save_file(v, "SAVE0.ZRS", grown);
+        const bool done = change(v);
         if (failing->writes < n) {
-            EXPECT_TRUE(grew);
+            EXPECT_TRUE(done);
             break;
         }
-        EXPECT_FALSE(grew);
-        failing->armed = false;
-        // What the disk holds is what the volume reads, before any other change.
-        bool ok = false;
-        EXPECT_EQ(read_file(v, "SAVE0.ZRS", ok), SAVE0);
-        EXPECT_TRUE(ok);
-        // The player saves again: another slot, then the one that failed.
-        EXPECT_TRUE(save_file(v, "SAVE1.ZRS", pattern(2326, 7)));
-        EXPECT_TRUE(save_file(v, "SAVE0.ZRS", grown));
-        EXPECT_EQ(fsck_findings(s, img, 0, pristine.size()), "");
-        std::string out;
-        ASSERT_TRUE(mtype(img, "SAVES/SAVE0.ZRS", out));
-        EXPECT_EQ(Bytes(out.begin(), out.end()), grown);
-        ASSERT_TRUE(mtype(img, "SAVES/SAVE1.ZRS", out));
-        EXPECT_EQ(Bytes(out.begin(), out.end()), pattern(2326, 7));
+        EXPECT_FALSE(done);
+        after(v, *failing);
     }
+    return n;
+}
+
+TEST(FatEdges, AFailedGrowthLeavesTheMountSoundForTheNextSave) {
+    Scratch s;
+    const std::string img = full_dir_floppy(s);
+    const Bytes pristine = load(img);
+    const Bytes grown = pattern(9000, 6);
+    const int n = each_failing_write(
+        img, pristine, [&](const Volume& v) { return save_file(v, "SAVE0.ZRS", grown); },
+        [&](const Volume& v, FailingDevice& failing) {
+            failing.armed = false;
+            // What the disk holds is what the volume reads, before any other change.
+            bool ok = false;
+            EXPECT_EQ(read_file(v, "SAVE0.ZRS", ok), SAVE0);
+            EXPECT_TRUE(ok);
+            // The player saves again: another slot, then the one that failed.
+            EXPECT_TRUE(save_file(v, "SAVE1.ZRS", pattern(2326, 7)));
+            EXPECT_TRUE(save_file(v, "SAVE0.ZRS", grown));
+            EXPECT_EQ(fsck_findings(s, img, 0, pristine.size()), "");
+            std::string out;
+            ASSERT_TRUE(mtype(img, "SAVES/SAVE0.ZRS", out));
+            EXPECT_EQ(Bytes(out.begin(), out.end()), grown);
+            ASSERT_TRUE(mtype(img, "SAVES/SAVE1.ZRS", out));
+            EXPECT_EQ(Bytes(out.begin(), out.end()), pattern(2326, 7));
+        });
     EXPECT_GT(n, 2);
 }
 
@@ -491,30 +505,20 @@ TEST(FatEdges, AFailedChangeInAFullDirectoryPutsBackTheOldBytesOfFreeClusters) {
     Scratch s;
     const std::string img = full_dir_floppy(s);
     const Bytes pristine = load(img);
-    int n = 1;
-    for (; n < 64; n++) {
-        SCOPED_TRACE(n);
-        save(img, pristine);
-        std::shared_ptr<FailingDevice> failing;
-        auto fat = mount_failing(img, n, failing);
-        ASSERT_TRUE(fat);
-        const Volume v = fat_volume(fat);
-        // The 33rd entry: the directory takes a free cluster, cleared, then the entry in it.
-        VolNode node;
-        v.ops->resolve(v.state.get(), "NEW.BAK", node);
-        VolFileId f = 0;
-        const bool made = v.ops->create(v.state.get(), node, false, f) == 0;
-        if (failing->writes < n) {
-            EXPECT_TRUE(made);
-            break;
-        }
-        EXPECT_FALSE(made);
-        const Bytes after = load(img);
-        const auto diff = std::mismatch(after.begin(), after.end(), pristine.begin());
-        EXPECT_EQ(diff.first, after.end())
-            << "byte " << (diff.first - after.begin()) << " of " << after.size() << " (clusters at "
-            << layout_of(pristine, 0).data_at() << ")";
-    }
+    const int n = each_failing_write(
+        img, pristine,
+        [](const Volume& v) {
+            // The 33rd entry: the directory takes a free cluster, cleared, then the entry in it.
+            VolNode node;
+            v.ops->resolve(v.state.get(), "NEW.BAK", node);
+            VolFileId f = 0;
+            return v.ops->create(v.state.get(), node, false, f) == 0;
+        },
+        [&](const Volume&, FailingDevice&) {
+            const Bytes after = load(img);
+            const auto diff = std::mismatch(after.begin(), after.end(), pristine.begin());
+            EXPECT_EQ(diff.first, after.end()) << "byte " << (diff.first - after.begin());
+        });
     EXPECT_GT(n, 2);
 }
 
