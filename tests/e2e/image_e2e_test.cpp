@@ -89,14 +89,10 @@ TEST_P(ImageSaveE2E, ASaveLandsInTheVolumeAndNothingElseChanges) {
 }
 
 std::string kind_name(const ::testing::TestParamInfo<df::Kind>& info) {
-    static const char* const NAMES[] = {"raw", "fdi", "d88", "hdi", "nhd"};
-    return NAMES[int(info.param)];
+    return df::kind_label(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E,
-                         ::testing::Values(df::Kind::raw, df::Kind::fdi, df::Kind::d88,
-                                           df::Kind::hdi, df::Kind::nhd),
-                         kind_name);
+INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E, df::ALL_KINDS, kind_name);
 
 // The forms of the command line that cannot be used: exit 2 and the reason, in one line
 // unless the saves lie in several directories (then one `IMAGE::PATH` a line after it).
