@@ -38,15 +38,18 @@ TEST_F(ImageE2E, TheFileListFromAnImageIsTheListFromAHostFolder) {
     const std::string folder = s.path("folder");
     std::filesystem::create_directory(folder);
     ASSERT_EQ(process_run({ZRS_DEMO_TOOL, folder}, "", "", ""), 0);
-    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", s.path("demo.fdi")}, "", "", ""), 0);
-    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", s.path("demo.hdi")}, "", "", ""), 0);
-    for (const char* target : {"folder", "demo.fdi", "demo.hdi"}) {
-        const RunResult r = run(s.path(target), shot_step(std::string(target) + ".png") + QUIT);
-        EXPECT_EQ(r.status, 0) << target << ": " << r.err;
-    }
+    ASSERT_EQ(run(folder, shot_step("folder.png") + QUIT).status, 0);
     const Shot host = shot("folder.png");
-    EXPECT_EQ(shot("demo.fdi.png").pixels, host.pixels);
-    EXPECT_EQ(shot("demo.hdi.png").pixels, host.pixels);
+    // Every container kind our writer makes, each opened with IMAGE alone.
+    for (const char* ext : {".fdi", ".hdm", ".d88", ".hdi", ".nhd", ".thd", ".hdd", ".slh",
+                            ".fixed.vhd", ".vhd", ".hdn"}) {
+        SCOPED_TRACE(ext);
+        const std::string image = s.path(std::string("demo") + ext);
+        ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", image}, "", "", ""), 0);
+        const RunResult r = run(image, shot_step("image.png") + QUIT);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(shot("image.png").pixels, host.pixels);
+    }
     // Inside an image PATH is empty: the saves missing from it are not looked for on the host.
     const std::string elsewhere = s.path("elsewhere");
     std::filesystem::create_directory(elsewhere);
