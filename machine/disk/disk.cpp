@@ -297,6 +297,13 @@ bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::stri
     out.kind = "?";
     auto file = image_file_open(path, error);
     if (!file) return false;
+    return disk_open_file(std::move(file), path, disk, out, error);
+}
+
+bool disk_open_file(std::shared_ptr<ImageFile> file, const std::string& path, unsigned disk,
+                    DiskImage& out, std::string& error) {
+    out = DiskImage{};
+    out.kind = "?";
     const uint64_t size = image_file_size(*file);
     std::array<uint8_t, D88_HEADER> h{};
     const size_t head = size_t(std::min<uint64_t>(size, h.size()));
