@@ -5,7 +5,8 @@
 #include "machine/disk/image_volume.h"
 
 TEST(FuzzSeeds, EachSeedOpensAndReadsItsSaves) {
-    for (const char* name : {"fdi", "hdi", "nhd", "d88"}) {
+    for (const char* name :
+         {"fdi", "hdi", "nhd", "d88", "thd", "v98", "slh", "vhd_fixed", "vhd_dynamic", "raw_hd"}) {
         SCOPED_TRACE(name);
         ImageRequest req{std::string(ZRS_SOURCE_DIR) + "/tests/fuzz/corpus/disk/" + name, "", false,
                          0, 0};

@@ -45,7 +45,8 @@ for src in "${sources[@]}"; do
   pids+=($!)
 done
 for p in "${pids[@]}"; do wait "$p"; done
-machine=("$out"/obj/machine_*.o "$out"/obj/disk_*.o)
+# Every folder of machine/: its top and each facility under it.
+machine=("$out"/obj/machine_*.o "$out"/obj/{disk,dos,display,input}_*.o)
 for t in "${targets[@]}"; do
   objs=("$out/obj/fuzz_${t}_fuzz.o" "${machine[@]}")
   case "$t" in
