@@ -70,8 +70,19 @@ TEST_P(ImageSaveE2E, ASaveLandsInTheVolumeAndNothingElseChanges) {
     const df::Made m = df::make_image(s, GetParam());
     const df::Bytes before = df::load(m.image);
     const std::string fsck_before = df::fsck_findings(s, df::volume_copy(s, m), 0, m.vol_bytes);
-    const RunResult r = run(m.image, "key DOWN 2\nkey RETURN\nkey F7\nkey ESC\ntype Y\n" + QUIT);
+    // The list first: the one a host folder with the same two saves and times shows.
+    const std::string folder = s.path("folder");
+    std::filesystem::create_directory(folder);
+    df::save(folder + "/SAVE0.ZRS", df::SAVE0);
+    df::save(folder + "/SAVE1.ZRS", df::SAVE1);
+    ASSERT_TRUE(
+        df::sh("touch -t 202301021304.06 " + folder + "/SAVE0.ZRS " + folder + "/SAVE1.ZRS"));
+    ASSERT_EQ(run(folder, shot_step("host.png") + QUIT).status, 0);
+    const RunResult r =
+        run(m.image,
+            shot_step("list.png") + "key DOWN 2\nkey RETURN\nkey F7\nkey ESC\ntype Y\n" + QUIT);
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shot("list.png").pixels, shot("host.png").pixels);
     const df::Bytes after = df::load(m.image);
     ASSERT_NE(after, before);
     EXPECT_EQ(df::outside_volume(m, after), df::outside_volume(m, before));
