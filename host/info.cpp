@@ -127,8 +127,8 @@ int info_print(const Options& o) {
                    hex2(p.mid) + ", sid " + hex2(p.sid) + " " + sid_name(p.sid) +
                    ", start sector " + std::to_string(p.first) + " (cylinder " +
                    std::to_string(p.first / per_cyl) + "), " + std::to_string(p.sectors) +
-                   " sectors, " + (p.mid & 0x80 ? "bootable" : "not bootable") + ", " +
-                   (p.sid & 0x80 ? "active" : "sleeping") + "\n";
+                   " sectors, " + (p.bootable ? "bootable" : "not bootable") + ", " +
+                   (p.active ? "active" : "sleeping") + "\n";
             if (!p.fat) {
                 out += "  not a FAT partition\n";
                 continue;

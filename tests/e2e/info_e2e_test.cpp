@@ -146,9 +146,9 @@ TEST_F(InfoE2E, AFolderListsItsSaveFiles) {
 // What cannot be used ends with exit 2, one line on stderr and nothing on stdout.
 TEST_F(InfoE2E, AnImageThatCannotBeUsedIsOneLine) {
     const std::string bad = s.path("bad.hdm"), text = s.path("text.txt"), vhd = s.path("diff.vhd");
-    ASSERT_TRUE(df::make_2hd(bad));
+    ASSERT_TRUE(df::sh("mformat -C -i " + bad + " -f 1440 ::"));
     df::Bytes b = df::load(bad);
-    b[1024 + 2048 + 100] ^= 0xFF;  // the FAT copies differ
+    b[0x10] = 0;  // no FAT
     df::save(bad, b);
     df::save(text, df::Bytes(100, 'x'));
     df::Bytes d = hd_wrap::wrap(hd_wrap::Hd::vhd_dynamic, df::Bytes(1 << 20, 0));
@@ -159,7 +159,7 @@ TEST_F(InfoE2E, AnImageThatCannotBeUsedIsOneLine) {
     struct Case {
         std::string target, reason;
     } cases[] = {
-        {bad, "the FAT copies differ"},
+        {bad, "0 FATs"},
         {text, "is not a directory or a disk image known here"},
         {s.path("missing"), "is not a directory or a disk image"},
         {vhd, "a differencing VHD"},
