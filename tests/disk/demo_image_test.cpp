@@ -8,6 +8,7 @@
 #include "machine/disk/fat_internal.h"
 #include "machine/disk/image_volume.h"
 #include "tests/disk/disk_fixture.h"
+#include "tests/disk/vol_files.h"
 
 using namespace disk_fixture;
 
@@ -57,30 +58,11 @@ Made made_by_writer(const Scratch& s, const Written& w) {
 }
 
 Bytes read_file(const ImageMounted& m, const std::string& name) {
-    const Volume v = fat_volume(m.fat);
-    VolNode n;
-    v.ops->resolve(v.state.get(), name, n);
-    VolFileId f = 0;
-    if (n.type != VOL_FILE || v.ops->open(v.state.get(), n, 0, f) != 0) return {};
-    Bytes b(1 << 16);
-    size_t got = 0;
-    v.ops->read(v.state.get(), f, 0, b.data(), b.size(), got);
-    b.resize(got);
-    v.ops->close(v.state.get(), f);
-    return b;
+    return vol_files::read(fat_volume(m.fat), name);
 }
 
 bool write_file(const ImageMounted& m, const std::string& name, const Bytes& data, bool fresh) {
-    const Volume v = fat_volume(m.fat);
-    VolNode n;
-    v.ops->resolve(v.state.get(), name, n);
-    VolFileId f = 0;
-    const uint16_t rc =
-        fresh ? v.ops->create(v.state.get(), n, false, f) : v.ops->open(v.state.get(), n, 1, f);
-    if (rc != 0) return false;
-    const bool ok =
-        v.ops->write(v.state.get(), f, 0, data.data(), data.size(), nullptr) == VolStored::all;
-    return v.ops->close(v.state.get(), f) && ok;
+    return vol_files::write(fat_volume(m.fat), name, data, fresh);
 }
 
 class DemoImage : public ::testing::TestWithParam<Written> {

@@ -9,6 +9,7 @@
 #include "machine/disk/image_file.h"
 #include "machine/disk/partition.h"
 #include "tests/disk/disk_fixture.h"
+#include "tests/disk/vol_files.h"
 
 using namespace disk_fixture;
 
@@ -36,33 +37,9 @@ bool mount(const std::string& path, Mounted& m) {
     return f && mount(f, path, m);
 }
 
-VolFileId open_file(const Volume& v, const std::string& name, int mode, bool fresh = false) {
-    VolNode n;
-    v.ops->resolve(v.state.get(), name, n);
-    VolFileId f = 0;
-    const uint16_t rc =
-        fresh ? v.ops->create(v.state.get(), n, false, f) : v.ops->open(v.state.get(), n, mode, f);
-    return rc == 0 ? f : 0;
-}
-
-Bytes read_file(const Volume& v, const std::string& name) {
-    const VolFileId f = open_file(v, name, 0);
-    if (!f) return {};
-    Bytes b(1 << 16);
-    size_t got = 0;
-    v.ops->read(v.state.get(), f, 0, b.data(), b.size(), got);
-    b.resize(got);
-    v.ops->close(v.state.get(), f);
-    return b;
-}
-
 // The save: SAVE0.ZRS grows by `more`, which lands in clusters of a block not yet allocated.
 bool grow_save(const Volume& v, const Bytes& old, const Bytes& more) {
-    const VolFileId f = open_file(v, "\\SAVEDATA\\SAVE0.ZRS", 2);
-    if (!f) return false;
-    const bool ok = v.ops->write(v.state.get(), f, old.size(), more.data(), more.size(), nullptr) ==
-                    VolStored::all;
-    return v.ops->close(v.state.get(), f) && ok;
+    return vol_files::write(v, "\\SAVEDATA\\SAVE0.ZRS", more, false, old.size());
 }
 
 TEST(VhdCut, EveryCutOfABlockAllocatingSaveLeavesAValidDiskAndTheOldOrNewSave) {
@@ -82,13 +59,8 @@ TEST(VhdCut, EveryCutOfABlockAllocatingSaveLeavesAValidDiskAndTheOldOrNewSave) {
         const uint64_t at = vol_at + (fv.data_start + uint64_t(free_c - 2) * fv.spc) * fv.bps;
         const uint64_t filler = (hd_wrap::VHD_BLOCK - at) / cluster_bytes(fv) * cluster_bytes(fv);
         const Volume v = fat_volume(m.fat);
-        const VolFileId f = open_file(v, "\\FILLER.DAT", 2, true);
-        ASSERT_TRUE(f);
-        const Bytes fill(filler, 0x11);
-        ASSERT_EQ(v.ops->write(v.state.get(), f, 0, fill.data(), fill.size(), nullptr),
-                  VolStored::all);
-        ASSERT_TRUE(v.ops->close(v.state.get(), f));
-        old = read_file(v, "\\SAVEDATA\\SAVE0.ZRS");
+        ASSERT_TRUE(vol_files::write(v, "\\FILLER.DAT", Bytes(filler, 0x11), true));
+        old = vol_files::read(v, "\\SAVEDATA\\SAVE0.ZRS");
         ASSERT_FALSE(old.empty());
     }
     const Bytes pristine = load(path);
