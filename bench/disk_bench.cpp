@@ -106,8 +106,8 @@ int main() {
     std::filesystem::create_directory(folder);
     std::ofstream(script) << "end\n";
     const std::string demo = ZRS_DEMO_TOOL;
-    const char* const kinds[] = {"demo.fdi", "demo.hdm", "demo.d88", "demo.hdi",
-                                 "demo.nhd", "demo.thd", "demo.hdd", "demo.slh",
+    const char* const kinds[] = {"demo.fdi",       "demo.hdm", "demo.d88", "demo.hdi",
+                                 "demo.nhd",       "demo.thd", "demo.hdd", "demo.slh",
                                  "demo.fixed.vhd", "demo.vhd", "demo.hdn"};
     bool ok = sh(demo + " " + folder) && make_big_hdi(dir + "/big.hdi") &&
               sh(demo + " --image " + dir + "/big.vhd --mb 1024");
