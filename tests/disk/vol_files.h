@@ -35,8 +35,7 @@ inline bool write(const Volume& v, const std::string& name, const std::vector<ui
                   bool fresh, uint64_t at = 0) {
     const VolFileId f = open(v, name, fresh ? 1 : 2, fresh);
     if (!f) return false;
-    const bool ok =
-        v.ops->write(v.state.get(), f, at, data.data(), data.size(), nullptr) == VolStored::all;
+    const bool ok = v.ops->write(v.state.get(), f, at, data.data(), data.size()) == VolStored::all;
     return v.ops->close(v.state.get(), f) && ok;
 }
 
