@@ -170,4 +170,32 @@ TEST(Containers, TheSavesPartitionIsTheDefaultAndOthersAreNamedByNumber) {
     EXPECT_NE(error.find("listed by partition: 1, 2"), std::string::npos) << error;
 }
 
+TEST(Containers, APartitionStartingPastACylinderBoundaryCountsItsHeadAndSector) {
+    Scratch s;
+    uint64_t at = 0;
+    const std::string path = s.path("hd.hdi");
+    ASSERT_TRUE(make_hd(path, HdKind::hdi, at));
+    // The partition from cylinder 1, head 1, sector 3 to the end: a volume at that byte.
+    Bytes table(32, 0);
+    table[0] = 0xA1;
+    table[1] = 0x91;
+    table[8] = 3;
+    table[9] = 1;
+    put16(table, 10, 1);
+    table[12] = HD_SPT - 1;
+    table[13] = HD_HEADS - 1;
+    put16(table, 14, HD_CYLS - 1);
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+        .seekp(4096 + 512)
+        .write(reinterpret_cast<const char*>(table.data()), 32);
+    const uint64_t start = 4096 + HD_CYL_BYTES + (uint64_t(HD_SPT) + 3) * HD_SECTOR;
+    const std::string p = path + "@@" + std::to_string(start);
+    ASSERT_TRUE(sh("mformat -i " + p + " -T 20000 -h 8 -s 17 -S 3 -c 2 -r 96 -m 0xF8 ::"));
+    ASSERT_TRUE(mcopy_in(p, host_file(s, "SAVE0.ZRS", Bytes(5, 6)), "SAVE0.ZRS"));
+    ImageMounted m;
+    std::string error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(5, 6));
+}
+
 }  // namespace

@@ -76,7 +76,7 @@ class VolumeWebTest : public ::testing::Test {
         return f;
     }
     bool write(VolFileId f, const Bytes& b) {
-        return v.ops->write(v.state.get(), f, 0, b.data(), b.size(), nullptr) == VolStored::all;
+        return v.ops->write(v.state.get(), f, 0, b.data(), b.size()) == VolStored::all;
     }
     bool close(VolFileId f) { return v.ops->close(v.state.get(), f); }
 };
@@ -167,7 +167,7 @@ TEST(VolumeWebImage, TheWholeImageGoesBackOrTheCopyIsPutBackToIt) {
         v.ops->resolve(self, name, n);
         VolFileId f = 0;
         EXPECT_EQ(v.ops->create(self, n, false, f), 0) << name;
-        EXPECT_EQ(v.ops->write(self, f, 0, b.data(), b.size(), nullptr), VolStored::all);
+        EXPECT_EQ(v.ops->write(self, f, 0, b.data(), b.size()), VolStored::all);
         return v.ops->close(self, f);
     };
     auto read_back = [&](const std::string& name) {
@@ -241,7 +241,7 @@ TEST(VolumeWebImage, ARefusalIsUndoneWhereAnotherSectorCannotBeRead) {
     VolFileId f = 0;
     ASSERT_EQ(v.ops->create(self, n, false, f), 0);
     const Bytes grown = pattern(9000, 4);
-    EXPECT_EQ(v.ops->write(self, f, 0, grown.data(), grown.size(), nullptr), VolStored::all);
+    EXPECT_EQ(v.ops->write(self, f, 0, grown.data(), grown.size()), VolStored::all);
     EXPECT_FALSE(v.ops->close(self, f));
     EXPECT_EQ(load(made.image), img);
     // And the volume reads its FAT as the image holds it: the save is whole again.

@@ -278,9 +278,10 @@ test('a damaged image shows the runner\'s one-line reason and the editor does no
      async () => {
   const image = demoImage('FDI');
   const bytes = fs.readFileSync(image);
-  // The second FAT copy (after the boot sector and the first copy's two 1024-byte sectors)
-  // no longer agrees with the first.
-  bytes[4096 + 3 * 1024 + 5] ^= 0xFF;
+  // The boot sector (after the FDI's 4096-byte header) claims a root directory of 65535
+  // entries, which leaves the volume no room for data.
+  bytes[4096 + 0x11] = 0xFF;
+  bytes[4096 + 0x12] = 0xFF;
   fs.writeFileSync(image, bytes);
   const [line, ...rest] = refusal(image);
   assert.deepStrictEqual(rest, []);
