@@ -15,6 +15,32 @@ const status = document.getElementById('status');
 const downloads = document.getElementById('downloads');
 let module = null;
 
+// The module's downloads, started as the page starts (index.html's preload links name them):
+// the wasm compiled while it streams in, and the glyph table the character generator reads.
+// Every start of the editor instantiates the same compiled module.
+function preloaded(kind) {
+  return document.querySelector(`link[data-zrs="${kind}"]`).href;
+}
+async function fetched(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+  return response;
+}
+async function compileWasm(url) {
+  const response = await fetched(url);
+  try {
+    return await WebAssembly.compileStreaming(response.clone());
+  } catch (e) {
+    return WebAssembly.compile(await response.arrayBuffer());  // sent under another type
+  }
+}
+const GLYPHS = '/fonts/glyphs.rom';  // where the editor reads it (web.cpp)
+const wasm = compileWasm(preloaded('wasm'));
+const glyphs = fetched(preloaded('glyphs')).then(r => r.arrayBuffer());
+// A failed download is told when the editor is started.
+wasm.catch(() => {});
+glyphs.catch(() => {});
+
 function say(text) { status.textContent = text; }
 
 // One writable stream for the whole file, committed when it is closed: a failure anywhere
@@ -222,7 +248,12 @@ async function start(files, dir = null) {
   const loaded = await files.load();
   let frames = 0;
   body.dataset.frames = '0';
+  const [compiled, glyphBytes] = await Promise.all([wasm, glyphs]);
   module = await createZrsedit({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiled, imports).then(i => receive(i, compiled), failed);
+      return {};
+    },
     zrsCanvas: canvas.getContext('2d'),
     zrsFiles: files,
     zrsBeep: beep,
@@ -247,6 +278,8 @@ async function start(files, dir = null) {
     printErr: t => console.warn(t),
   });
   const FS = module.FS;
+  FS.mkdir(GLYPHS.slice(0, GLYPHS.lastIndexOf('/')));
+  FS.writeFile(GLYPHS, new Uint8Array(glyphBytes));
   const into = files.image ? IMAGE_DIR : GAME_DIR;
   FS.mkdir(into);
   for (const f of loaded) {
@@ -300,4 +333,12 @@ document.getElementById('open-image').onclick = async () => {
 };
 if (new URLSearchParams(location.search).has('demo'))
   demoFiles().then(start).catch(failed);
+
+// Offline after the first visit: the service worker (sw.js) keeps this build's files. It is
+// registered once the page has loaded, so that its copies do not compete with the first one.
+if ('serviceWorker' in navigator) {
+  window.addEventListener('load', () => {
+    navigator.serviceWorker.register('sw.js').catch(e => console.warn('zrsedit: ' + e.message));
+  });
+}
 })();
