@@ -5,9 +5,10 @@
 // content, so that any static host may let browsers keep it for good; index.html keeps its
 // name and refers to the hashed names; sw.js, the service worker, keeps its name and is told
 // this build's files. DEMO_DIR's files go to demo/ as they are, times kept. Beside each file
-// its gzip and brotli forms (NAME.gz, NAME.br) for servers that send them as stored. Files
-// of an earlier build are removed.
+// its gzip (by zopfli) and brotli forms (NAME.gz, NAME.br) for servers that send them as
+// stored. Files of an earlier build are removed.
 'use strict';
+const {execFileSync} = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
@@ -34,8 +35,10 @@ function rewrite(text, renamed) {
   return text;
 }
 
-function compressed(bytes) {
-  const gz = zlib.gzipSync(bytes, {level: 9});
+// The gzip form by zopfli (a few per cent smaller than zlib's best, read by every gunzip) and
+// the brotli form, of the file as written.
+function compressed(file, bytes) {
+  const gz = execFileSync('zopfli', ['-c', file], {maxBuffer: 64 << 20});
   const br = zlib.brotliCompressSync(bytes, {params: {
     [zlib.constants.BROTLI_PARAM_QUALITY]: zlib.constants.BROTLI_MAX_QUALITY,
     [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
@@ -51,14 +54,18 @@ function put(file, bytes, written, mtime = null) {
   if (!same) fs.writeFileSync(file, bytes);
   if (mtime) fs.utimesSync(file, mtime, mtime);
   if (bytes.length < 256) return;
-  const {gz, br} = compressed(bytes);
-  for (const [ext, data] of [['.gz', gz], ['.br', br]]) {
+  const forms = [file + '.gz', file + '.br'];
+  if (same && forms.every(f => fs.existsSync(f))) {
+    forms.forEach(f => written.add(f));
+    return;
+  }
+  const {gz, br} = compressed(file, bytes);
+  for (const [form, data] of [[forms[0], gz], [forms[1], br]]) {
     // Not worth a look-up where it saves little.
     if (data.length > bytes.length * 0.9) continue;
-    written.add(file + ext);
-    if (same && fs.existsSync(file + ext)) continue;
-    fs.writeFileSync(file + ext, data);
-    if (mtime) fs.utimesSync(file + ext, mtime, mtime);
+    written.add(form);
+    fs.writeFileSync(form, data);
+    if (mtime) fs.utimesSync(form, mtime, mtime);
   }
 }
 
