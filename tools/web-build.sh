@@ -53,11 +53,23 @@ native_tool make_demo_saves "$root/tools/make_demo_saves.cpp" "$root/tools/demo_
 rm -rf "$build/demo.new"
 mkdir -p "$build/demo.new" "$build/demo"
 "$build/tools/make_demo_saves" "$build/demo.new"
-(cd "$build/demo.new" && ls SAVE*.ZRS | sed 's/.*/"&"/' | paste -sd, | sed 's/.*/[&]/' >files.json)
+(cd "$build/demo.new" && for f in SAVE*.ZRS; do printf '{"name":"%s","time":"%s"}\n' "$f" \
+  "$(date -r "$f" +%FT%T)"; done | paste -sd, | sed 's/.*/[&]/' >files.json)
 # (the saves carry times of their own, so an unchanged demo leaves the page as it is)
 for f in "$build/demo"/*; do [ -e "$build/demo.new/${f##*/}" ] || rm -f "$f"; done
 for f in "$build/demo.new"/*; do replace_if_changed "$f" "$build/demo/${f##*/}"; done
 rmdir "$build/demo.new"
+
+# The page's icons, cut from the README's file-list shot as the Linux icons are from the same
+# screen (the manifest that makes the page installable names them).
+native_tool make_icon "$root/tools/make_icon.cpp" -- -lpng
+mkdir -p "$build/icons"
+icons=()
+for s in 32 128 512; do
+  "$build/tools/make_icon" "$root/docs/file-list.png" "$build/icons/icon-$s.png.new" 72 72 128 $s
+  replace_if_changed "$build/icons/icon-$s.png.new" "$build/icons/icon-$s.png"
+  icons+=("$build/icons/icon-$s.png")
+done
 
 emcmake cmake -S "$root/host/web" -B "$build/app" -DCMAKE_BUILD_TYPE=MinSizeRel \
   >"$build/app.log" 2>&1 || { tail -30 "$build/app.log" >&2; exit 1; }
@@ -65,7 +77,8 @@ cmake --build "$build/app" -j "$jobs" >"$build/app-build.log" 2>&1 ||
   { tail -30 "$build/app-build.log" >&2; exit 1; }
 
 cmake -S "$root/host/web/site" -B "$build/page" -DZRS_MODULE_DIR="$build/app" \
-  -DZRS_GLYPHS="$build/glyphs.rom" -DZRS_DEMO_DIR="$build/demo" -DZRS_SITE="$build/site" \
+  -DZRS_GLYPHS="$build/glyphs.rom" -DZRS_DEMO_DIR="$build/demo" \
+  -DZRS_MADE_FILES="$(printf '%s;' "${icons[@]}")" -DZRS_SITE="$build/site" \
   >"$build/page.log" 2>&1 || { tail -30 "$build/page.log" >&2; exit 1; }
 cmake --build "$build/page" >>"$build/page.log" 2>&1 || { tail -30 "$build/page.log" >&2; exit 1; }
 echo "built $build/site"

@@ -64,7 +64,13 @@ void give(const WebEvent& e) {
         case WebEvent::text:
             console_feed(reinterpret_cast<const uint8_t*>(e.bytes.data()), e.bytes.size());
             break;
-        case WebEvent::move: mouse_host_move(e.x, e.y); break;
+        case WebEvent::move: {
+            const MouseDriver& d = mach().mouse;
+            const int16_t was_x = d.x, was_y = d.y;
+            mouse_host_move(e.x, e.y);
+            if (d.x != was_x || d.y != was_y) live_note_move(page.live);
+            break;
+        }
         case WebEvent::button:
             mouse_host_button(e.button_no, e.down);
             live_note_button(page.live);
@@ -72,8 +78,12 @@ void give(const WebEvent& e) {
     }
 }
 
-void handle_queued() {
-    while (!page.events.empty() && !live_hold_events(page.live)) {
+// The page's events in order, those behind a mouse change the editor has not seen held back
+// (the press of a tap waits for the move to where it is); a read that blocks takes only key
+// bytes, so nothing waits then.
+void handle_queued(bool blocking) {
+    while (!page.events.empty() &&
+           (blocking || !live_hold_events(page.live, page.events.front().kind == WebEvent::move))) {
         WebEvent e = std::move(page.events.front());
         page.events.pop_front();
         live_note_input(page.live);
@@ -123,11 +133,11 @@ void sound_bells() {
 }
 
 // Hands the editor's wait to the browser for `ticks` of the clock at most.
-void sleep_for_input(uint32_t ticks) {
+void sleep_for_input(uint32_t ticks, bool blocking) {
     live_sleeping(page.live, ticks);
     const bool timed_out = zrs_web_wait(int((ticks * 1000 + 119) / 120)) != 0;
     live_woke(page.live, timed_out);
-    handle_queued();
+    handle_queued(blocking);
 }
 
 bool folder_write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -139,7 +149,7 @@ bool folder_remove(const std::string& name) {
 }
 
 void web_request(void*, bool blocking) {
-    handle_queued();
+    handle_queued(blocking);
     if (live_run_on(page.live, blocking)) return;
     // Nothing to do: show the picture, then give the browser the time until input comes or
     // a tick that may change the picture falls due. A read that must block stays here,
@@ -147,11 +157,11 @@ void web_request(void*, bool blocking) {
     live_shown(page.live, present_if_changed());
     sound_bells();
     if (!blocking) {
-        sleep_for_input(live_poll_sleep_ticks(page.live));
+        sleep_for_input(live_poll_sleep_ticks(page.live), false);
         return;
     }
     while (!live_input_pending(blocking)) {
-        sleep_for_input(IDLE_SLOW_TICKS);
+        sleep_for_input(IDLE_SLOW_TICKS, true);
         machine_clock_poll();
         present_if_changed();
         sound_bells();

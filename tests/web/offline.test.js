@@ -36,17 +36,9 @@ async function workerReady(page) {
   return page.evaluate(() => caches.keys());
 }
 
-// The demo's file list as the runner draws it with the page's files' times.
+// The demo's file list as the runner draws it.
 async function expectFileList(page, what) {
-  const times = await page.evaluate(async () => {
-    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('demo');
-    const out = {};
-    for await (const [name, h] of dir.entries()) out[name] = (await h.getFile()).lastModified;
-    return out;
-  });
-  const dir = ref.demoFolder(times);
-  ref.runSteps(dir, [`shot ${dir}/list.png`]);
-  await ref.expectPicture(page, [ref.readPng(`${dir}/list.png`)], what);
+  await ref.expectPicture(page, ref.pictures(ref.demoFolder(), []), what);
 }
 
 test('after one visit the page loads without the network and shows the demo\'s list', async () => {
