@@ -55,7 +55,9 @@ function put(file, bytes, written, mtime = null) {
   if (mtime) fs.utimesSync(file, mtime, mtime);
   if (bytes.length < 256) return;
   const forms = [file + '.gz', file + '.br'];
-  if (same && forms.every(f => fs.existsSync(f))) {
+  // (forms older than this tool may be of an earlier way of compressing)
+  const tool = fs.statSync(__filename).mtimeMs;
+  if (same && forms.every(f => fs.existsSync(f) && fs.statSync(f).mtimeMs >= tool)) {
     forms.forEach(f => written.add(f));
     return;
   }
