@@ -243,9 +243,10 @@ test('a damaged image shows the runner\'s one-line reason and the editor does no
      async () => {
   const image = demoImage('FDI');
   const bytes = fs.readFileSync(image);
-  // The second FAT copy (after the boot sector and the first copy's two 1024-byte sectors)
-  // no longer agrees with the first.
-  bytes[4096 + 3 * 1024 + 5] ^= 0xFF;
+  // After the FDI's 4096-byte header: a boot sector of 3 sectors per cluster, and a FAT that
+  // no longer starts with the 2HD media byte (so the usual 2HD layout is not taken either).
+  bytes[4096 + 13] = 3;
+  bytes[4096 + 1024] ^= 0xFF;
   fs.writeFileSync(image, bytes);
   const [line, ...rest] = refusal(image);
   assert.deepStrictEqual(rest, []);
