@@ -253,6 +253,8 @@ ime.addEventListener('keydown', e => {
 ime.addEventListener('compositionstart', () => text.compositionStart());
 ime.addEventListener('compositionend', e => text.compositionEnd(e.data));
 ime.addEventListener('input', e => text.input(e.isComposing));
+// (back to the selected placeholder whenever it has the keys: no caret to blink)
+ime.addEventListener('focus', () => text.rest());
 // The ring round the screen and the hint under it say whether the keys go to the editor.
 ime.addEventListener('focus', () => body.classList.add('editor-focus'));
 ime.addEventListener('blur', () => body.classList.remove('editor-focus'));
