@@ -192,7 +192,8 @@ async function demoFiles() {
     if (time) times.set(name, new Date(time).getTime());
   }
   const load = files.load, write = files.write;
-  files.load = async () => (await load()).map(f => times.has(f.name) ? {...f, time: times.get(f.name)} : f);
+  files.load = async () =>
+    (await load()).map(f => times.has(f.name) ? {...f, time: times.get(f.name)} : f);
   files.write = async (name, bytes) => {
     await write(name, bytes);
     times.delete(name);
@@ -301,7 +302,9 @@ canvas.addEventListener('pointermove', e => {
   }
   send(x, y, -1, false);
 });
-canvas.addEventListener('pointercancel', e => { if (e.pointerType === 'touch') finger.cancelled(); });
+canvas.addEventListener('pointercancel', e => {
+  if (e.pointerType === 'touch') finger.cancelled();
+});
 canvas.addEventListener('contextmenu', e => e.preventDefault());
 
 // The key strip: each button is a key of the script's names (data-key) or a character
@@ -325,6 +328,7 @@ const coarse = window.matchMedia('(pointer: coarse)');
 let stripWanted = null;  // null: as the pointer says
 function showStrip() {
   const shown = stripWanted === null ? coarse.matches : stripWanted;
+  body.classList.toggle('coarse', coarse.matches);
   strip.hidden = !shown;
   stripToggle.textContent = shown ? 'Hide the key strip' : 'Show the key strip';
   stripToggle.setAttribute('aria-pressed', String(shown));
@@ -386,14 +390,17 @@ window.addEventListener('beforeunload', e => {
 
 // One editor for each place (the demo, a folder, an image): a tab holds the place's lock
 // while its editor runs. A second tab is told and may take over; the first then stops its
-// editor where it is (no more input, no more writes) and says so.
+// editor where it is (no more input, no more writes) and says so. `how`: 'try' (null when
+// another tab holds it), 'steal', or 'wait' (until the other tab lets it go; `signal` gives
+// up waiting).
 let held = null;  // {name, release}
-function holdPlace(name, steal) {
+function holdPlace(name, how, signal) {
   if (!navigator.locks) return Promise.resolve(true);
+  const options = how === 'try' ? {ifAvailable: true} : how === 'steal' ? {steal: true} : {signal};
   return new Promise(resolve => {
     let release;
     const done = new Promise(r => { release = r; });
-    navigator.locks.request(name, steal ? {steal: true} : {ifAvailable: true}, lock => {
+    navigator.locks.request(name, options, lock => {
       if (!lock) {
         resolve(false);
         return null;
@@ -404,6 +411,7 @@ function holdPlace(name, steal) {
       return done;
     }).catch(e => {
       if (e.name === 'AbortError' && held && held.release === release) takenOver();
+      resolve(false);
     });
   });
 }
@@ -418,10 +426,11 @@ function takenOver() {
       'them now. Reload to take them back.');
 }
 
-// Opens `place` (its lock's name and what to call it) once this tab holds it: at once when no
-// other tab does, else after the user has chosen to take over.
+// Opens a place (its lock's name, what to call it, and how to open it) once this tab holds
+// it: at once when no other tab does, else when the user chooses to take over or the other
+// tab lets it go, whichever comes first.
 async function inPlace(lockName, what, open) {
-  if (await holdPlace(lockName, false)) return open();
+  if (await holdPlace(lockName, 'try')) return open();
   const panel = document.getElementById('elsewhere');
   body.dataset.state = 'elsewhere';
   document.getElementById('elsewhere-text').textContent =
@@ -429,11 +438,20 @@ async function inPlace(lockName, what, open) {
       'there, or take over here (the other tab then stops).';
   panel.hidden = false;
   openSection.hidden = true;
-  document.getElementById('take-over').onclick = async () => {
+  const waiting = new AbortController();
+  let opened = false;
+  const go = () => {
+    if (opened) return;
+    opened = true;
     panel.hidden = true;
-    await holdPlace(lockName, true);
-    await open();
+    return open();
   };
+  const takeOver = async () => {
+    waiting.abort();
+    if (await holdPlace(lockName, 'steal')) await go();
+  };
+  document.getElementById('take-over').onclick = () => takeOver().catch(failed);
+  if (await holdPlace(lockName, 'wait', waiting.signal)) await go();
 }
 
 const IMAGE_DIR = '/image';

@@ -243,10 +243,10 @@ test('a damaged image shows the runner\'s one-line reason and the editor does no
      async () => {
   const image = demoImage('FDI');
   const bytes = fs.readFileSync(image);
-  // After the FDI's 4096-byte header: a boot sector of 3 sectors per cluster, and a FAT that
-  // no longer starts with the 2HD media byte (so the usual 2HD layout is not taken either).
-  bytes[4096 + 13] = 3;
-  bytes[4096 + 1024] ^= 0xFF;
+  // The boot sector (after the FDI's 4096-byte header) claims a root directory of 65535
+  // entries, which leaves the volume no room for data.
+  bytes[4096 + 0x11] = 0xFF;
+  bytes[4096 + 0x12] = 0xFF;
   fs.writeFileSync(image, bytes);
   const [line, ...rest] = refusal(image);
   assert.deepStrictEqual(rest, []);

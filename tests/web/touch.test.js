@@ -106,6 +106,29 @@ test('a save done with taps only leaves the runner\'s save and backup in demo/',
   await page.close();
 });
 
+test('a tap on the editor\'s own f10 label asks to quit, as the runner\'s click does', async () => {
+  const page = await phoneDemo();
+  await tap(page, 584, 377);
+  const asked = ref.pictures(ref.demoFolder(), ['click left 584 377'], true);
+  assert.ok(!ref.sameButPointer(asked[0], ref.pictures(ref.demoFolder(), [])[0]));
+  await ref.expectPicture(page, asked, 'the quit question');
+  await page.close();
+});
+
+test('a long press is the right button: it cancels as the runner\'s right click does', async () => {
+  const page = await phoneDemo();
+  const steps = ['click left 140 162', 'click right 140 162'];
+  await tap(page, 140, 162);
+  await ref.expectPicture(page, ref.pictures(ref.demoFolder(), steps.slice(0, 1), true),
+                          'slot tapped');
+  const [x, y] = await b.screenPoint(page, 140, 162);
+  await page.touchscreen.touchStart(x, y);
+  await new Promise(r => setTimeout(r, K.LONG_PRESS_MS + 300));
+  await page.touchscreen.touchEnd();
+  await ref.expectPicture(page, ref.pictures(ref.demoFolder(), steps, true), 'long press');
+  await page.close();
+});
+
 // A finger's position is whole CSS pixels: the screen pixel it lands on, worked out as the page
 // does, is where the runner is told to go.
 async function fingerAt(page, x, y) {

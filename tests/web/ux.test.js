@@ -132,6 +132,26 @@ test('reloading with changes not downloaded asks first; once downloaded it does 
   assert.deepStrictEqual(asked, ['beforeunload']);
 });
 
+test('picked files started again are read as the editor saved them', async () => {
+  const page = await pickedDemo();
+  await save(page);
+  await page.waitForSelector('#download-all', {visible: true, timeout: 10000});
+  await page.keyboard.press('F10');
+  await page.keyboard.type('y');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 10000});
+  await page.click('#again');
+  await running(page);
+  // The saved slot opened again shows the new number: the runner's, opened in its saved folder.
+  const {dir} = runnerSaved();
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await ref.expectPicture(page, ref.pictures(dir, ['key DOWN 2', 'key RETURN'], true),
+                          'the saved slot again');
+  // Still offered for download.
+  assert.strictEqual(await page.$eval('#downloads', e => e.hidden), false);
+});
+
 test('after quitting the open buttons come back beside "Start again"', async () => {
   const page = await newPage();
   await page.goto(url + 'index.html?demo');
@@ -182,6 +202,30 @@ test('a second tab on the demo is told and waits; the first tab\'s save lands in
   await first.keyboard.press('ArrowDown');
   await new Promise(r => setTimeout(r, 800));
   assert.strictEqual(await b.frames(first), before);
+});
+
+test('a tab waiting for the demo opens it once the other tab has gone', async () => {
+  const first = await newPage();
+  await first.goto(url + 'index.html?demo');
+  await running(first);
+  const second = await newPage();
+  await second.goto(url + 'index.html?demo');
+  await second.waitForFunction(() => document.body.dataset.state === 'elsewhere',
+                               {timeout: 10000});
+  await first.close();
+  await running(second);
+  await second.keyboard.press('ArrowDown');
+  await ref.expectPicture(second, ref.pictures(ref.demoFolder(), ['key DOWN']), 'list');
+});
+
+test('at 1.25 device pixels to one, the screen has three device pixels to each of its own',
+     async () => {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1740, height: 1212, deviceScaleFactor: 1.25});
+  await page.goto(url + 'index.html?demo');
+  await running(page);
+  const width = await page.$eval('#screen', e => e.getBoundingClientRect().width);
+  assert.strictEqual(width * 1.25, 3 * 640);
 });
 
 test('the page says what it is, has the icon and a manifest to install it', async () => {
