@@ -22,7 +22,7 @@ function median(xs) {
   return s[Math.floor(s.length / 2)];
 }
 
-// Processor time (ms) of a process and all its descendants, from /proc.
+// Processor time (ms) of a process and each of its descendants, from /proc: pid -> ms.
 function treeCpuMs(root) {
   const hz = 100;  // USER_HZ on Linux
   const stats = [];
@@ -41,16 +41,24 @@ function treeCpuMs(root) {
     for (const s of stats)
       if (!tree.has(s.pid) && tree.has(s.ppid)) { tree.add(s.pid); grew = true; }
   }
-  return stats.filter(s => tree.has(s.pid)).reduce((t, s) => t + s.ticks, 0) * 1000 / hz;
+  return new Map(stats.filter(s => tree.has(s.pid)).map(s => [s.pid, s.ticks * 1000 / hz]));
 }
 
+// Chromium's share of one core over IDLE_SECONDS. Each process's time is taken from its own
+// first and last look (four a second), so a process that ends (a closed page's renderer) or
+// starts meanwhile counts for what it did in the window only.
 async function idleShare(browser) {
   const pid = browser.process().pid;
   // Settled: the front end wakes often for two seconds after the last input.
   await new Promise(r => setTimeout(r, 4000));
-  const t0 = treeCpuMs(pid), w0 = Date.now();
-  await new Promise(r => setTimeout(r, IDLE_SECONDS * 1000));
-  return (treeCpuMs(pid) - t0) / (Date.now() - w0) * 100;
+  const first = treeCpuMs(pid), last = new Map(first), w0 = Date.now();
+  while (Date.now() - w0 < IDLE_SECONDS * 1000) {
+    await new Promise(r => setTimeout(r, 250));
+    for (const [p, ms] of treeCpuMs(pid)) last.set(p, ms);
+  }
+  let used = 0;
+  for (const [p, ms] of last) used += ms - (first.get(p) || 0);
+  return used / (Date.now() - w0) * 100;
 }
 
 // The server, with a log of every answer: [{url, status, bytes}] (bytes: of the body sent),
