@@ -72,6 +72,7 @@ for s in 32 128 512; do
 done
 
 emcmake cmake -S "$root/host/web" -B "$build/app" -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DZRS_WERROR="${ZRS_WERROR:-OFF}" \
   >"$build/app.log" 2>&1 || { tail -30 "$build/app.log" >&2; exit 1; }
 cmake --build "$build/app" -j "$jobs" >"$build/app-build.log" 2>&1 ||
   { tail -30 "$build/app-build.log" >&2; exit 1; }

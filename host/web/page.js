@@ -63,12 +63,28 @@ async function fileEntry(file) {
 }
 
 // A disk image picked through a file handle: read whole, and written back whole in place
-// each time the editor's volume has changed it.
+// each time the editor's volume has changed it. A file whose size or time is no longer the
+// one the page read or wrote has been written by another program since: it is left alone,
+// the editor hears of a failed write, and the page says why.
 function imageFile(handle) {
+  let known = null;
+  const stamp = file => ({size: file.size, time: file.lastModified});
   return {
     image: true,
-    async load() { return [await fileEntry(await handle.getFile())]; },
-    async write(name, bytes) { await writeWhole(handle, bytes); },
+    async load() {
+      const file = await handle.getFile();
+      known = stamp(file);
+      return [await fileEntry(file)];
+    },
+    async write(name, bytes) {
+      const now = stamp(await handle.getFile());
+      if (now.size !== known.size || now.time !== known.time) {
+        say(name + ' was changed by another program since it was opened: not written back');
+        throw new Error(name + ' changed since it was read');
+      }
+      await writeWhole(handle, bytes);
+      known = stamp(await handle.getFile());
+    },
   };
 }
 

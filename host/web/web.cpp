@@ -13,6 +13,7 @@
 
 #include "app/entry.h"
 #include "host/convert.h"
+#include "host/image.h"
 #include "host/keys.h"
 #include "host/live.h"
 #include "host/web/volume_web.h"
@@ -220,6 +221,9 @@ bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
     }
     ImageRequest req;
     req.image = name;
+    req.wanted = is_save_file_name;
+    auto journal = std::make_shared<SectorJournal>();
+    req.wrap_device = [journal](const SectorDevice& d) { return device_journaled(d, journal); };
     if (dir) {
         req.dir = *dir ? dir : "\\";
         req.dir_given = true;
@@ -234,8 +238,13 @@ bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
         zrs_web_refused(error.c_str(), choices.c_str());
         return false;
     }
+    // The page's console hears it, as a terminal would.
+    if (!dir) {
+        const std::string note = image_no_save_line(name, image);
+        if (!note.empty()) std::fprintf(stderr, "zrsedit: %s\n", note.c_str());
+    }
     c.current_dir = image.dir;
-    c.volume = volume_web_image(image.fat, name, WebFolder{folder_write, folder_remove});
+    c.volume = volume_web_image(image.fat, journal, name, WebFolder{folder_write, folder_remove});
     return true;
 }
 
