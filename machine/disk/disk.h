@@ -1,5 +1,7 @@
-// Disk images recognised by their content: raw floppies, FDI, D88, HDI and NHD. Each opens as
-// one sector device over the image file; sectors are read as they are asked for.
+// Disk images recognised by their content, whatever the file's name: raw floppies (some behind
+// a 256-byte header), FDI, D88 (also named .d98, .88d, .98d), NFD r0 and r1, Virtual98 FDD,
+// DCP/DCU, HDI and NHD. Each opens as one sector device over the image file; sectors are read
+// as they are asked for.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,7 +10,7 @@
 
 struct DiskImage {
     SectorDevice device;     // the whole disk
-    std::string kind;        // "raw floppy", "FDI", "D88", "HDI", "NHD"
+    std::string kind;        // "raw floppy", "FDI", "D88", "NFD r0", "DCP", "HDI", "NHD", ...
     bool hard_disk = false;  // holds a partition table rather than one volume
     uint32_t heads = 0;      // geometry the partition table counts in
     uint32_t track_sectors = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/disk/floppy_fixture.h"
 #include "tests/support/portable.h"
 
 namespace disk_fixture {
@@ -247,12 +248,35 @@ inline std::string fsck_findings(const Scratch& s, const std::string& image, uin
 
 // ---- a game's image of each container kind
 
-enum class Kind { raw, fdi, d88, hdi, nhd };
+enum class Kind { raw, fdi, d88, hdi, nhd, nfd0, nfd1, vfd, dcp, dcp_partial, dip, d98 };
+
+inline const char* kind_file_name(Kind k) {
+    static const char* const NAMES[] = {"raw",  "fdi", "d88", "hdi",         "nhd", "nfd0",
+                                        "nfd1", "vfd", "dcp", "dcp_partial", "dip", "d98"};
+    return NAMES[int(k)];
+}
+
+// The floppy containers of floppy_fixture.h, by kind.
+inline bool floppy_kind(Kind k, floppy_fixture::Floppy& f) {
+    using F = floppy_fixture::Floppy;
+    static const std::pair<Kind, F> KINDS[] = {{Kind::nfd0, F::nfd0},
+                                               {Kind::nfd1, F::nfd1},
+                                               {Kind::vfd, F::vfd},
+                                               {Kind::dcp, F::dcp},
+                                               {Kind::dcp_partial, F::dcp_partial},
+                                               {Kind::dip, F::dip}};
+    for (auto& [kind, floppy] : KINDS)
+        if (kind == k) return f = floppy, true;
+    return false;
+}
 
 struct Made {
     std::string image;
     uint64_t vol_at = 0, vol_bytes = 0;
     bool d88 = false;
+    bool floppy = false;  // one of floppy_fixture.h's containers
+    floppy_fixture::Floppy container{};
+    size_t first_size = 0;  // the file's size as made
 };
 
 inline Bytes pattern(size_t n, uint8_t seed) {
@@ -291,11 +315,21 @@ inline Made make_image(const Scratch& s, Kind kind) {
             m.vol_at = FDI_HEADER;
             break;
         case Kind::d88:
-            m.image = s.path("game.d88");
+        case Kind::d98:  // the same format under another name
+            m.image = s.path(kind == Kind::d88 ? "game.d88" : "game.d98");
             save(m.image, d88_of(load(where)));
             m.d88 = true;
             break;
-        default: break;
+        default:
+            if (floppy_kind(kind, m.container)) {
+                static const char* const EXT[] = {".nfd", ".nfd", ".fdd", ".dcp", ".dcu", ".dip"};
+                m.image = s.path(std::string("game") + EXT[int(m.container)]);
+                const Bytes img = floppy_fixture::wrap(m.container, load(where));
+                save(m.image, img);
+                m.floppy = true;
+                m.first_size = img.size();
+            }
+            break;
     }
     return m;
 }
@@ -306,6 +340,8 @@ inline std::string volume_copy(const Scratch& s, const Made& m) {
     const Bytes img = load(m.image);
     if (m.d88) {
         save(p, flatten_d88(img));
+    } else if (m.floppy) {
+        save(p, floppy_fixture::flatten(m.container, img));
     } else {
         save(p, Bytes(img.begin() + long(m.vol_at), img.begin() + long(m.vol_at + m.vol_bytes)));
     }
@@ -315,6 +351,7 @@ inline std::string volume_copy(const Scratch& s, const Made& m) {
 // The bytes of an image the volume does not own: everything outside it, and for a D88 every
 // disk and sector header.
 inline Bytes outside_volume(const Made& m, const Bytes& img) {
+    if (m.floppy) return floppy_fixture::outside(m.container, img, m.first_size);
     if (!m.d88) {
         Bytes b(img.begin(), img.begin() + long(m.vol_at));
         b.insert(b.end(), img.begin() + long(m.vol_at + m.vol_bytes), img.end());

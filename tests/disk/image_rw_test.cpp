@@ -114,7 +114,13 @@ TEST_P(ImageRw, ASaveWritesOnlyItsFilesAndKeepsTheVolumeSound) {
         EXPECT_NEAR(time >> 11, tm.tm_hour, 1);
     }
     const Bytes after = load(m.image);
-    EXPECT_EQ(after.size(), before.size());
+    if (m.floppy && m.container == floppy_fixture::Floppy::vfd) {
+        // Sectors not stored before (one byte repeated) are appended, each ID then saying so.
+        EXPECT_GT(after.size(), before.size());
+        EXPECT_EQ(floppy_fixture::vfd_unmarked_appended(after, before.size()), 0u);
+    } else {
+        EXPECT_EQ(after.size(), before.size());
+    }
     EXPECT_EQ(outside_volume(m, after), outside_volume(m, before));
     const std::string vol = volume_copy(s, m);
     EXPECT_TRUE(fat_copies_agree(load(vol)));
@@ -132,12 +138,13 @@ TEST_P(ImageRw, ASaveWritesOnlyItsFilesAndKeepsTheVolumeSound) {
 }
 
 std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {
-    static const char* const NAMES[] = {"raw", "fdi", "d88", "hdi", "nhd"};
-    return NAMES[int(info.param)];
+    return kind_file_name(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ImageRw,
-                         ::testing::Values(Kind::raw, Kind::fdi, Kind::d88, Kind::hdi, Kind::nhd),
+                         ::testing::Values(Kind::raw, Kind::fdi, Kind::d88, Kind::hdi, Kind::nhd,
+                                           Kind::nfd0, Kind::nfd1, Kind::vfd, Kind::dcp,
+                                           Kind::dcp_partial, Kind::dip, Kind::d98),
                          kind_name);
 
 }  // namespace

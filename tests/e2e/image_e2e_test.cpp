@@ -89,13 +89,14 @@ TEST_P(ImageSaveE2E, ASaveLandsInTheVolumeAndNothingElseChanges) {
 }
 
 std::string kind_name(const ::testing::TestParamInfo<df::Kind>& info) {
-    static const char* const NAMES[] = {"raw", "fdi", "d88", "hdi", "nhd"};
-    return NAMES[int(info.param)];
+    return df::kind_file_name(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E,
                          ::testing::Values(df::Kind::raw, df::Kind::fdi, df::Kind::d88,
-                                           df::Kind::hdi, df::Kind::nhd),
+                                           df::Kind::hdi, df::Kind::nhd, df::Kind::nfd0,
+                                           df::Kind::nfd1, df::Kind::vfd, df::Kind::dcp,
+                                           df::Kind::dcp_partial, df::Kind::dip, df::Kind::d98),
                          kind_name);
 
 // The forms of the command line that cannot be used: exit 2 and the reason, in one line
