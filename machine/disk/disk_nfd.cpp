@@ -78,6 +78,8 @@ bool open_r1(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& ou
                    false;
         const uint64_t end = at + RECORD * (1ull + count + special);
         if (end > data) return error = "NFD track records past its header", false;
+        for (auto& [from, to] : spans)
+            if (at < to && from < end) return error = "NFD track records overlap", false;
         spans.emplace_back(at, end);
         std::vector<uint8_t> recs(size_t(RECORD) * (count + special));
         if (!recs.empty() && !image_file_read(*file, at + RECORD, recs.data(), recs.size()))
@@ -102,9 +104,6 @@ bool open_r1(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& ou
             if (p > size) return error = "NFD special-read data past the end of the file", false;
         }
     }
-    std::sort(spans.begin(), spans.end());
-    for (size_t i = 1; i < spans.size(); i++)
-        if (spans[i].first < spans[i - 1].second) return error = "NFD track records overlap", false;
     auto d = std::make_shared<MappedDisk>();
     d->file = file;
     if (!map_tracks(tracks, "NFD", *d, out, error)) return false;
