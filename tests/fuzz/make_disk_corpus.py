@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the disk fuzz target's seed images into tests/fuzz/corpus/disk: tiny FDI, HDI, NHD
-and D88 containers, each holding a FAT12 volume with SAVE0.ZRS, SAVE1.ZRS and SUB\\SAVE0.ZRS.
-The other files there (named by their hashes) are small inputs a fuzzing run found, kept by
+"""Writes the disk fuzz target's seed images into tests/fuzz/corpus/disk: tiny FDI, HDI, NHD,
+D88, NFD (r0, r1), Virtual98 FDD and DCP containers, each holding a FAT12 volume with SAVE0.ZRS, SAVE1.ZRS and SUB\\SAVE0.ZRS.
+The hostile-* files are those
+floppies damaged where their readers check them. The other files there (named by their hashes) are small inputs a fuzzing run found, kept by
 libFuzzer's -merge=1 -max_len=1500: headers and records that stop the readers early."""
 import os
 import struct
@@ -91,6 +92,79 @@ def main():
     struct.pack_into("<I", d88, 0x1C, 0x2B0 + len(body))
     with open(os.path.join(OUT, "d88"), "wb") as f:
         f.write(bytes(d88) + body)
+    # The floppies with a record per sector: the same 2 tracks of 8 sectors of 512 bytes.
+    order = (1, 5, 2, 6, 3, 7, 4, 8)
+
+    def sector(t, r):
+        at = (t * 8 + r - 1) * 512
+        return vol[at : at + 512]
+
+    # NFD r0: the fixed table of 163 x 26 records, the data in record order.
+    nfd0 = bytearray(0x10A10)
+    nfd0[0:15] = b"T98FDDIMAGE.R0\0"
+    struct.pack_into("<IBB", nfd0, 0x110, len(nfd0), 0, 2)
+    data = bytearray()
+    for t in range(163):
+        for s in range(26):
+            at = 0x120 + (t * 26 + s) * 16
+            if t >= 2 or s >= 8:
+                nfd0[at] = 0xFF
+                continue
+            struct.pack_into("<11B", nfd0, at, t // 2, t % 2, order[s], 2, 1, 0, 0, 0, 0, 0, 0x10)
+            data += sector(t, order[s])
+    with open(os.path.join(OUT, "nfd0"), "wb") as f:
+        f.write(bytes(nfd0) + data)
+    # NFD r1: two track records of 8 sectors each after the fixed header.
+    header = 0x3C0 + 2 * 16 * 9
+    nfd1 = bytearray(header)
+    nfd1[0:15] = b"T98FDDIMAGE.R1\0"
+    struct.pack_into("<IBB", nfd1, 0x110, header, 0, 2)
+    data = bytearray()
+    for t in range(2):
+        at = 0x3C0 + t * 16 * 9
+        struct.pack_into("<I", nfd1, 0x120 + 4 * t, at)
+        struct.pack_into("<HH", nfd1, at, 8, 0)
+        for s, r in enumerate(order):
+            struct.pack_into("<12B", nfd1, at + 16 + 16 * s, t // 2, t % 2, r, 2, 1, 0, 0, 0, 0, 0,
+                             0, 0x10)
+            data += sector(t, r)
+    with open(os.path.join(OUT, "nfd1"), "wb") as f:
+        f.write(bytes(nfd1) + data)
+    # Virtual98 FDD: 160 x 26 IDs; a sector of one byte repeated is left out of the file.
+    vfd = bytearray(b"\xff" * 0xC3FC)
+    vfd[0:220] = bytes(220)
+    vfd[0:8] = b"VFD1.00\0"
+    data = bytearray()
+    for t in range(2):
+        for s, r in enumerate(order):
+            d = sector(t, r)
+            uniform = d == bytes([d[0]]) * 512
+            off = 0xFFFFFFFF if uniform else 0xC3FC + len(data)
+            struct.pack_into("<8BI", vfd, 220 + (t * 26 + s) * 12, t // 2, t % 2, r, 2,
+                             d[0] if uniform else 0xFF, 0, 1, 0, off)
+            if not uniform:
+                data += d
+    with open(os.path.join(OUT, "vfd"), "wb") as f:
+        f.write(bytes(vfd) + data)
+    # DCP: a 640 KB disk (8 x 512) with its first two tracks stored.
+    dcp = bytearray(162)
+    dcp[0] = 0x04
+    dcp[1] = dcp[2] = 1
+    with open(os.path.join(OUT, "dcp"), "wb") as f:
+        f.write(bytes(dcp) + vol)
+    # Hostile forms of those, each refused with one line: they start the fuzzer at the checks.
+    hostile = {
+        "hostile-nfd0-repeated-r": (bytes(nfd0[:0x120 + 18]) + bytes([order[0]]) +
+                                    bytes(nfd0[0x120 + 19:]) + bytes(8192)),
+        "hostile-nfd1-overlap": bytes(nfd1[:0x124]) + struct.pack("<I", 0x3C0) + bytes(nfd1[0x128:])
+        + bytes(8192),
+        "hostile-vfd-inside-header": bytes(vfd[:220 + 8]) + struct.pack("<I", 0x100) +
+        bytes(vfd[220 + 12:]) + bytes(data),
+        "hostile-dcp-short": bytes(dcp) + vol[:-512],
+    }
+    for name, image in hostile.items():
+        with open(os.path.join(OUT, name), "wb") as f:
+            f.write(image)
 
 
 if __name__ == "__main__":
