@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/disk/image_file.h"
+#include "machine/disk/container.h"
 #include "machine/disk/sector_map.h"
 
 namespace {
@@ -48,6 +48,8 @@ bool flat_sync(void* self) {
 
 constexpr SectorDeviceOps FLAT_OPS = {flat_read, flat_write, flat_begin, flat_end, flat_sync};
 
+}  // namespace
+
 SectorDevice flat_device(std::shared_ptr<ImageFile> file, uint64_t offset, uint32_t size,
                          uint64_t sectors) {
     SectorDevice d;
@@ -58,6 +60,8 @@ SectorDevice flat_device(std::shared_ptr<ImageFile> file, uint64_t offset, uint3
     d.sectors = sectors;
     return d;
 }
+
+namespace {
 
 // ---- D88: the data of logical sector n (tracks in order, sectors by R) lies at `at[n]`
 
@@ -220,7 +224,8 @@ bool open_fdi_hdi(std::shared_ptr<ImageFile> file, const uint8_t* h, DiskImage& 
     const std::string kind = floppy ? "FDI" : "HDI";
     if (hs == 0) return error = kind + " header size is 0", false;
     if (hs > size) return error = kind + " header size is past the end of the file", false;
-    if (uint64_t(ss) * spt * heads * cyls != disk_bytes)
+    uint64_t product = 0;
+    if (!checked_product({ss, spt, heads, cyls}, product) || product != disk_bytes)
         return error = kind + " geometry " + std::to_string(cyls) + "x" + std::to_string(heads) +
                        "x" + std::to_string(spt) + "x" + std::to_string(ss) +
                        " disagrees with its disk size " + std::to_string(disk_bytes),
@@ -246,7 +251,9 @@ bool open_nhd(std::shared_ptr<ImageFile> file, const uint8_t* h, DiskImage& out,
     // Documents disagree on where the sector size lies; the one that adds up is the one.
     for (size_t at : {size_t(0x11C), size_t(0x11E)}) {
         const uint16_t ss = u16(h + at);
-        if (!power_of_two_size(ss) || uint64_t(hs) + uint64_t(cyls) * heads * spt * ss != size)
+        uint64_t bytes = 0;
+        if (!power_of_two_size(ss) || !checked_product({cyls, heads, spt, ss}, bytes) ||
+            size - hs != bytes)
             continue;
         out.device = flat_device(std::move(file), hs, ss, uint64_t(cyls) * heads * spt);
         out.kind = "NHD";
@@ -332,6 +339,12 @@ bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::stri
         if (r.bytes == size) raw = &r;
     const bool header = head >= 32 && u32(&h[0]) == 0 && power_of_two_size(u32(&h[16])) &&
                         u32(&h[20]) && u32(&h[24]) && u32(&h[28]);
+    // The kinds with a magic of their own first; THD, which has none, before the raw disks.
+    Probe p = Probe::not_mine;
+    auto tried = [&](Probe found) {
+        p = found;
+        return p != Probe::not_mine;
+    };
     if (head >= 0x120 && std::memcmp(h.data(), "T98HDDIMAGE.R0", 15) == 0) {
         done = open_nhd(file, h.data(), out, error);
     } else if (head >= 15 && (std::memcmp(h.data(), "T98FDDIMAGE.R0", 15) == 0 ||
@@ -342,19 +355,28 @@ bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::stri
         done = open_vfd(file, out, error);
     } else if (d88) {
         done = open_d88(file, disk, out, error);
+    } else if (tried(probe_v98_hdd(file, h.data(), head, out, error)) ||
+               tried(probe_slh(file, h.data(), head, out, error)) ||
+               tried(probe_vhd(file, out, error))) {
+        done = p == Probe::opened;
     } else if (header) {
         done = open_fdi_hdi(file, h.data(), out, error);
         // A header that does not add up on a file of a raw floppy's size is that floppy's first
         // sector (a disk without a boot sector may start so).
         if (!done && raw) done = open_raw(file, *raw, out, error);
+    } else if (tried(probe_thd(file, h.data(), head, out, error))) {
+        done = p == Probe::opened;
     } else if (raw) {
         done = open_raw(file, *raw, out, error);
     } else if (dcp_shaped(h.data(), head)) {
         done = open_dcp(file, h.data(), out, error);
+    } else if (tried(probe_raw_hd(file, out))) {
+        done = true;
     } else {
         out.kind.clear();  // the caller may say it is no image at all
         error = "not a disk image of a kind known here (" + std::to_string(size) + " bytes)";
     }
+    if (!done && !out.kind.empty()) out.kind = "?";
     if (!done) error = path + ": " + error;
     return done;
 }

@@ -3,11 +3,12 @@
 // cylinder-aligned.
 #include "machine/disk/partition.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t TABLE_AT = 512, ENTRY_SIZE = 32, ENTRIES = 16;
+constexpr uint32_t ENTRY_SIZE = 32, ENTRIES_MAX = 16;
 constexpr uint8_t MID_DOS = 0x20, SID_FAT12 = 0x01, SID_FAT16 = 0x11, SID_FAT16_BIG = 0x21;
 
 uint16_t u16(const uint8_t* p) {
@@ -22,19 +23,21 @@ bool partitions_read(const DiskImage& disk, std::vector<Partition>& out, std::st
     const uint32_t ss = dev.sector_size;
     if (ss == 0 || disk.heads == 0 || disk.track_sectors == 0)
         return error = "the disk's geometry is empty", false;
-    // The table lies at byte 512 whatever the sector size.
-    const uint64_t first_sector = TABLE_AT / ss;
-    const uint32_t count = (TABLE_AT % ss + ENTRY_SIZE * ENTRIES + ss - 1) / ss;
-    std::vector<uint8_t> buf(size_t(count) * ss);
-    if (!device_read(dev, first_sector, count, buf.data()))
+    // The table is the disk's second sector, whatever its size: 8 entries fill a 256-byte one.
+    if (ss < ENTRY_SIZE) return error = "the disk's sectors are too small for a table", false;
+    const uint32_t entries = std::min(ENTRIES_MAX, ss / ENTRY_SIZE);
+    std::vector<uint8_t> buf(ss);
+    if (!device_read(dev, 1, 1, buf.data()))
         return error = "the partition table cannot be read (disk cut short?)", false;
-    const uint8_t* table = buf.data() + TABLE_AT % ss;
+    const uint8_t* table = buf.data();
     const uint64_t per_cyl = uint64_t(disk.heads) * disk.track_sectors;
-    for (uint32_t i = 0; i < ENTRIES; i++) {
+    for (uint32_t i = 0; i < entries; i++) {
         const uint8_t* e = table + i * ENTRY_SIZE;
         if (e[0] == 0 && e[1] == 0) continue;
         Partition p;
         p.number = unsigned(out.size() + 1);
+        p.mid = e[0];
+        p.sid = e[1];
         const uint8_t sid = e[1] & 0x7F;
         p.fat = (e[0] & 0x7F) == MID_DOS &&
                 (sid == SID_FAT12 || sid == SID_FAT16 || sid == SID_FAT16_BIG);
