@@ -120,3 +120,7 @@ bool demo_image_format(const std::string& path, bool hard_disk, std::string& err
     if (!ok) error = "cannot write " + path;
     return ok;
 }
+
+std::vector<uint8_t> demo_floppy_volume() {
+    return volume_start({1024, 1, 192, 1232, 0xFE, 8, 2});
+}

@@ -1,6 +1,7 @@
 // Writes demo save files into a directory: `make_demo_saves DIR`, or into the \SAVEDATA
 // directory of a fresh disk image: `make_demo_saves --image FILE` (a 2HD FDI when FILE ends
-// in .fdi, a 40 MB HDI when it ends in .hdi).
+// in .fdi, a 40 MB HDI when it ends in .hdi, a 2HD floppy in the container demo_floppy.h names
+// for the other floppy extensions).
 //
 // Slots 1 to 10 get SAVE0.ZRS .. SAVE9.ZRS of 2326 bytes with varied levels, weapons,
 // items and supplies; slots 3 and 8 are left out so that the file list shows question marks.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "machine/disk/image_volume.h"
+#include "tools/demo_floppy.h"
 #include "tools/demo_image.h"
 
 namespace {
@@ -213,15 +215,20 @@ bool ends_with(const std::string& s, const char* tail) {
 // The same saves, through our own FAT code, into \SAVEDATA of a fresh image.
 int write_image(const std::string& path) {
     const bool hard = ends_with(path, ".hdi");
-    if (!hard && !ends_with(path, ".fdi")) {
-        std::fprintf(stderr, "make_demo_saves: %s: name an .fdi or .hdi file\n", path.c_str());
+    const DemoFloppy floppy = demo_floppy_kind(path);
+    if (!hard && !ends_with(path, ".fdi") && floppy == DemoFloppy::none) {
+        std::fprintf(stderr,
+                     "make_demo_saves: %s: name an image file (.fdi .hdi .hdm .xdf .dup .nfd "
+                     ".vfd .fdd .dcp .dcu .d88 .d98)\n",
+                     path.c_str());
         return 2;
     }
     std::string error;
     std::vector<std::string> several;
     ImageMounted m;
-    if (!demo_image_format(path, hard, error) ||
-        !image_volume_open(ImageRequest{path, "\\", true, 0, 0}, m, error, several) ||
+    const bool made = floppy != DemoFloppy::none ? demo_floppy_format(path, floppy, error)
+                                                 : demo_image_format(path, hard, error);
+    if (!made || !image_volume_open(ImageRequest{path, "\\", true, 0, 0}, m, error, several) ||
         !fat_make_dir(*m.fat, "\\SAVEDATA", error)) {
         std::fprintf(stderr, "make_demo_saves: %s\n", error.c_str());
         return 1;
@@ -257,8 +264,10 @@ int write_image(const std::string& path) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--image") return write_image(argv[2]);
     if (argc != 2) {
-        std::fputs("usage: make_demo_saves DIR | make_demo_saves --image FILE.fdi|FILE.hdi\n",
-                   stderr);
+        std::fputs(
+            "usage: make_demo_saves DIR | make_demo_saves --image "
+            "FILE.fdi|.hdi|.hdm|.nfd|.vfd|.dcp|.d88\n",
+            stderr);
         return 2;
     }
     return write_folder(argv[1]);

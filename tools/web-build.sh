@@ -62,7 +62,7 @@ cmake --build "$build/app" -j "$jobs" >"$build/app-build.log" 2>&1 ||
 mkdir -p "$build/tools" "$build/site/demo"
 # (with the FAT code it writes images through, and the host file functions that code uses)
 c++ -std=c++20 -O1 -I"$root" -o "$build/tools/make_demo_saves" "$root/tools/make_demo_saves.cpp" \
-  "$root/tools/demo_image.cpp" $(ls "$root"/machine/disk/*.cpp | grep -v '_windows\.cpp$') \
+  "$root/tools/demo_image.cpp" "$root/tools/demo_floppy.cpp" $(ls "$root"/machine/disk/*.cpp | grep -v '_windows\.cpp$') \
   "$root/machine/dos/hostfile_posix.cpp" "$root/machine/dos/dos_name.cpp"
 rm -f "$build/site/demo"/*
 "$build/tools/make_demo_saves" "$build/site/demo"

@@ -38,23 +38,26 @@ TEST_F(ImageE2E, TheFileListFromAnImageIsTheListFromAHostFolder) {
     const std::string folder = s.path("folder");
     std::filesystem::create_directory(folder);
     ASSERT_EQ(process_run({ZRS_DEMO_TOOL, folder}, "", "", ""), 0);
-    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", s.path("demo.fdi")}, "", "", ""), 0);
-    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", s.path("demo.hdi")}, "", "", ""), 0);
-    for (const char* target : {"folder", "demo.fdi", "demo.hdi"}) {
-        const RunResult r = run(s.path(target), shot_step(std::string(target) + ".png") + QUIT);
-        EXPECT_EQ(r.status, 0) << target << ": " << r.err;
-    }
+    // Every container kind our writer makes, the floppies of other emulators among them.
+    const char* const images[] = {"demo.fdi", "demo.hdi", "demo.hdm", "demo.nfd", "demo.vfd",
+                                  "demo.fdd", "demo.dcp", "demo.dcu", "demo.d98"};
+    for (const char* image : images)
+        ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", s.path(image)}, "", "", ""), 0) << image;
+    RunResult r = run(s.path("folder"), shot_step("folder.png") + QUIT);
+    EXPECT_EQ(r.status, 0) << r.err;
     const Shot host = shot("folder.png");
-    EXPECT_EQ(shot("demo.fdi.png").pixels, host.pixels);
-    EXPECT_EQ(shot("demo.hdi.png").pixels, host.pixels);
+    for (const char* target : images) {
+        r = run(s.path(target), shot_step(std::string(target) + ".png") + QUIT);
+        EXPECT_EQ(r.status, 0) << target << ": " << r.err;
+        EXPECT_EQ(shot(std::string(target) + ".png").pixels, host.pixels) << target;
+    }
     // Inside an image PATH is empty: the saves missing from it are not looked for on the host.
     const std::string elsewhere = s.path("elsewhere");
     std::filesystem::create_directory(elsewhere);
     for (const char* name : {"SAVE2.ZRS", "SAVE7.ZRS"})
         std::filesystem::copy_file(folder + "/SAVE1.ZRS", elsewhere + "/" + name);
     std::ofstream(s.path("script.txt")) << shot_step("path.png") + QUIT;
-    const RunResult r =
-        run_binary(s.dir, {"--headless", "--script", s.path("script.txt"), s.path("demo.fdi")}, "",
+    r = run_binary(s.dir, {"--headless", "--script", s.path("script.txt"), s.path("demo.fdi")}, "",
                    {"TZ=UTC", "PATH=" + elsewhere});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(shot("path.png").pixels, host.pixels);
@@ -98,6 +101,52 @@ INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E,
                                            df::Kind::nfd1, df::Kind::vfd, df::Kind::dcp,
                                            df::Kind::dcp_partial, df::Kind::dip, df::Kind::d98),
                          kind_name);
+
+// Our writer's floppies in the other emulators' containers: an edit saved by the editor lands
+// in the volume (mtools reads it from the flattened sectors), fsck.fat finds nothing new, and
+// the container's own bytes stay as they were but for what the format makes a write change.
+class WriterFloppyE2E : public ImageE2E, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WriterFloppyE2E, AnEditLandsInTheVolume) {
+    namespace ff = floppy_fixture;
+    const std::string ext = GetParam();
+    df::Made m;
+    m.image = s.path("demo." + ext);
+    m.vol_bytes = 1232 * 1024;
+    static const std::pair<const char*, ff::Floppy> KINDS[] = {
+        {"nfd", ff::Floppy::nfd0}, {"vfd", ff::Floppy::vfd}, {"dcp", ff::Floppy::dcp}};
+    for (auto& [e, k] : KINDS)
+        if (ext == e) m.floppy = true, m.container = k;
+    m.d88 = ext == "d98";
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", m.image}, "", "", ""), 0);
+    const df::Bytes before = df::load(m.image);
+    m.first_size = before.size();
+    const std::string vol_before = df::volume_copy(s, m);
+    std::string saved;
+    ASSERT_TRUE(df::mtype(vol_before, "SAVEDATA/SAVE1.ZRS", saved));
+    const std::string fsck_before = df::fsck_findings(s, vol_before, 0, m.vol_bytes);
+    const RunResult r = run(m.image, "key DOWN 2\nkey RETURN\nkey F7\nkey ESC\ntype Y\n" + QUIT);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const df::Bytes after = df::load(m.image);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(df::outside_volume(m, after), df::outside_volume(m, before));
+    if (m.floppy && m.container == ff::Floppy::vfd)
+        EXPECT_EQ(ff::vfd_unmarked_appended(after, before.size()), 0u);
+    else
+        EXPECT_EQ(after.size(), before.size());
+    const std::string vol = df::volume_copy(s, m);
+    EXPECT_TRUE(df::fat_copies_agree(df::load(vol)));
+    EXPECT_EQ(df::fsck_findings(s, vol, 0, m.vol_bytes), fsck_before);
+    std::string text;
+    ASSERT_TRUE(df::mtype(vol, "SAVEDATA/SAVE1.old", text));
+    EXPECT_EQ(text, saved);
+    ASSERT_TRUE(df::mtype(vol, "SAVEDATA/SAVE1.ZRS", text));
+    EXPECT_EQ(text.size(), saved.size());
+    EXPECT_NE(text, saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, WriterFloppyE2E,
+                         ::testing::Values("hdm", "nfd", "vfd", "dcp", "d98"));
 
 // The forms of the command line that cannot be used: exit 2 and the reason, in one line
 // unless the saves lie in several directories (then one `IMAGE::PATH` a line after it).
