@@ -175,6 +175,7 @@ bool d88_map(ImageFile& file, uint64_t base, uint32_t disk_size, D88& d, uint32_
         auto& secs = by_track[t];
         for (auto& [r, at] : secs) d.at[size_t(t) * track_sectors + (r - 1)] = at;
     }
+    tracks = last_track;  // the geometry is the tracks the disk holds, not the table's length
     return true;
 }
 
@@ -292,7 +293,8 @@ constexpr std::array<RawSize, 11> RAW_SIZES = {{
 constexpr uint32_t RAW_UNIT = 512;
 
 // A 640 KB file is DOS's 2DD when its first sector holds a BPB or its second starts a FAT
-// (a media byte and two 0xFF); BASIC's disks have neither.
+// (a media byte and two 0xFF); BASIC's disks have neither, their unused sectors being all
+// 0xFF, which is no media byte.
 bool dos_boot_sector(ImageFile& file, uint64_t at) {
     std::array<uint8_t, 1024> b{};
     if (!image_file_read(file, at, b.data(), b.size())) return false;
@@ -300,7 +302,7 @@ bool dos_boot_sector(ImageFile& file, uint64_t at) {
     const uint8_t spc = b[0x0D], fats = b[0x10];
     const bool bpb = (bps == 512 || bps == 1024) && spc && (spc & (spc - 1)) == 0 &&
                      (fats == 1 || fats == 2) && b[0x15] >= 0xF0;
-    return bpb || (b[512] >= 0xF0 && b[513] == 0xFF && b[514] == 0xFF);
+    return bpb || (b[512] >= 0xF0 && b[512] != 0xFF && b[513] == 0xFF && b[514] == 0xFF);
 }
 
 bool open_raw(std::shared_ptr<ImageFile> file, const RawSize& raw, DiskImage& out,
