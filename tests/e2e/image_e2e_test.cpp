@@ -102,6 +102,28 @@ INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E,
                                            df::Kind::dcp_partial, df::Kind::dip, df::Kind::d98),
                          kind_name);
 
+// The same saves made by mtools and put in each container by the tests' own header code: the
+// list is the one a host folder with those files and times gives.
+TEST_F(ImageE2E, TheListFromEachContainerKindIsTheHostFoldersList) {
+    const std::string folder = s.path("folder");
+    std::filesystem::create_directory(folder);
+    for (auto& [name, data] :
+         {std::pair{"SAVE0.ZRS", df::SAVE0}, std::pair{"SAVE1.ZRS", df::SAVE1}}) {
+        df::save(folder + "/" + name, data);
+        ASSERT_TRUE(df::sh("touch -t 202301021304.06 " + folder + "/" + name));
+    }
+    ASSERT_EQ(run(folder, shot_step("folder.png") + QUIT).status, 0);
+    const Shot host = shot("folder.png");
+    for (int k = 0; k <= int(df::Kind::d98); k++) {
+        const df::Kind kind = df::Kind(k);
+        SCOPED_TRACE(df::kind_file_name(kind));
+        const df::Made m = df::make_image(s, kind);
+        const RunResult r = run(m.image, shot_step("image.png") + QUIT);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(shot("image.png").pixels, host.pixels);
+    }
+}
+
 // Our writer's floppies in the other emulators' containers: an edit saved by the editor lands
 // in the volume (mtools reads it from the flattened sectors), fsck.fat finds nothing new, and
 // the container's own bytes stay as they were but for what the format makes a write change.
