@@ -143,8 +143,9 @@ const Case CASES[] = {
          put16(b, e1 + 26, uint16_t(c[2]));
      },
      Outcome::write_refused},
+    // As DOS does, the first copy is read (cluster 900 is then only lost).
     {"FAT copies differ", Base::fd_2hd, [](Bytes& b) { fat12_set(b, 0, 900, 0xFFF, false); },
-     Outcome::refused},
+     Outcome::sound},
     // directories
     {"subdirectory points at itself", Base::fd_2hd,
      [](Bytes& b) {
