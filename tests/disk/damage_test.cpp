@@ -270,8 +270,8 @@ const Case CASES[] = {
          b.erase(b.begin() + 162 + 100 * long(ff::TRACK), b.begin() + 162 + 101 * long(ff::TRACK));
      },
      Outcome::refused},
-    // SAVE0.ZRS's own track not stored: it reads as the format says (0xE5), and cannot be
-    // written.
+    // SAVE0.ZRS's own track not stored: it reads as the format says (0xE5); a save goes whole
+    // into free clusters elsewhere.
     {"DCP track of the save not stored", Base::dcp,
      [](Bytes& b) {
          const uint32_t t = save0_record(ff::Floppy::dcp, b).first;
@@ -279,6 +279,20 @@ const Case CASES[] = {
          b[1 + t] = 0;
          b.erase(b.begin() + long(162 + size_t(t) * ff::TRACK),
                  b.begin() + long(162 + size_t(t + 1) * ff::TRACK));
+     },
+     Outcome::sound, nullptr, true},
+    // Every free cluster in tracks not stored: a save that needs one is refused and undone.
+    {"DCP free space in tracks not stored", Base::dcp,
+     [](Bytes& b) {
+         const Bytes raw = ff::flatten(ff::Floppy::dcp, b);
+         uint32_t c = 2;
+         while (fat12_get(raw, 1024, c) != 0) c++;
+         const uint32_t from = (11 + c - 2) / ff::SPT + 1;
+         // The free clusters left in the last stored track are marked bad.
+         for (; 11 + c - 2 < from * ff::SPT; c++) fat12_set(b, 162, c, 0xFF7);
+         b[161] = 0;
+         std::fill(b.begin() + 1 + from, b.begin() + 1 + ff::TRACKS, 0);
+         b.resize(162 + size_t(from) * ff::TRACK);
      },
      Outcome::write_refused, nullptr, true},
 };
@@ -371,7 +385,9 @@ TEST_F(Damage, EveryCaseIsRefusedOrReadAsAnErrorAndTheImageStaysAsItWas) {
         const Bytes edit(3000, 0x77);
         const VolStored stored = v.ops->write(self, f, 0, edit.data(), edit.size(), nullptr);
         v.ops->close(self, f);
-        if (c.outcome == Outcome::sound) {
+        // A save is written whole into free clusters, so a file whose own sectors cannot be
+        // read or written is replaced; the damaged sectors are left behind.
+        if (c.outcome == Outcome::sound || (c.sector_fault && c.outcome == Outcome::read_error)) {
             EXPECT_EQ(stored, VolStored::all);
             continue;
         }
