@@ -45,7 +45,11 @@ for src in "${sources[@]}"; do
   pids+=($!)
 done
 for p in "${pids[@]}"; do wait "$p"; done
-machine=("$out"/obj/machine_*.o "$out"/obj/disk_*.o)
+# Every object of machine/ and its facility folders (disk, dos, display, input).
+machine=()
+for src in "$root"/machine/*.cpp "$root"/machine/*/*.cpp; do
+  case "$src" in *_windows.cpp) ;; *) machine+=("$(object "$src")") ;; esac
+done
 for t in "${targets[@]}"; do
   objs=("$out/obj/fuzz_${t}_fuzz.o" "${machine[@]}")
   case "$t" in
