@@ -1,6 +1,6 @@
-// A FAT12/16 volume on a sector device, as the stand-in DOS's volume kind for disk images.
-// Every change is written as DOS writes it (data, then the FAT copies, then the directory
-// entry) and is undone sector by sector when any part of it fails.
+// A FAT12/16/32 volume on a sector device, as the stand-in DOS's volume kind for disk images.
+// Every change is written as DOS writes it (data, then the FAT copies and FAT32's FSInfo, then
+// the directory entry) and is undone sector by sector when any part of it fails.
 #pragma once
 #include <memory>
 #include <string>

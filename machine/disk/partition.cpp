@@ -9,7 +9,8 @@
 namespace {
 
 constexpr uint32_t ENTRY_SIZE = 32, ENTRIES_MAX = 16;
-constexpr uint8_t MID_DOS = 0x20, SID_FAT12 = 0x01, SID_FAT16 = 0x11, SID_FAT16_BIG = 0x21;
+constexpr uint8_t MID_DOS = 0x20, SID_FAT12 = 0x01, SID_FAT16 = 0x11, SID_FAT16_BIG = 0x21,
+                  SID_FAT32 = 0x61;
 
 uint16_t u16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
@@ -40,7 +41,7 @@ bool partitions_read(const DiskImage& disk, std::vector<Partition>& out, std::st
         p.sid = e[1];
         const uint8_t sid = e[1] & 0x7F;
         p.fat = (e[0] & 0x7F) == MID_DOS &&
-                (sid == SID_FAT12 || sid == SID_FAT16 || sid == SID_FAT16_BIG);
+                (sid == SID_FAT12 || sid == SID_FAT16 || sid == SID_FAT16_BIG || sid == SID_FAT32);
         const uint8_t sector = e[8], head = e[9];
         const uint16_t cyl = u16(e + 10), end_cyl = u16(e + 14);
         const std::string what = "partition " + std::to_string(p.number);

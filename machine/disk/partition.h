@@ -10,7 +10,7 @@
 
 struct Partition {
     unsigned number = 0;  // its place among the used entries, from 1 (`--partition N`)
-    bool fat = false;     // a DOS FAT12/16 partition
+    bool fat = false;     // a DOS FAT12/16/32 partition
     uint64_t first = 0;   // in sectors of the disk's device
     uint64_t sectors = 0;
     std::string name;  // as stored, trailing blanks dropped
