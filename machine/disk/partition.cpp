@@ -40,7 +40,7 @@ bool partitions_read(const DiskImage& disk, std::vector<Partition>& out, std::st
         p.mid = e[0];
         p.sid = e[1];
         const uint8_t sid = e[1] & 0x7F;
-        p.fat = (e[0] & 0x7F) == MID_DOS &&
+        p.fat = (e[0] & 0x70) == MID_DOS &&  // 0x20..0x2F, bootable or not
                 (sid == SID_FAT12 || sid == SID_FAT16 || sid == SID_FAT16_BIG || sid == SID_FAT32);
         const uint8_t sector = e[8], head = e[9];
         const uint16_t cyl = u16(e + 10), end_cyl = u16(e + 14);
