@@ -223,6 +223,42 @@ inline bool make_hd(const std::string& path, HdKind kind, uint64_t& volume_at) {
               std::to_string(logical) + " -h 8 -s 17 -S 3 -H 136 -c 2 -r 96 -m 0xF8 ::");
 }
 
+// A FAT32 hard disk as Windows 9x sets one up on a PC-9821: an HDI of 16 heads x 63 sectors of
+// 512 bytes, 81 cylinders; cylinder 0 holds the IPL and a table whose one entry (mid 0xA1, sid
+// 0x61) spans the rest, formatted by mkfs.fat -F 32 (more clusters of 512 bytes than a FAT16
+// can count).
+constexpr uint32_t FAT32_HEADS = 16, FAT32_SPT = 63, FAT32_CYLS = 81;
+constexpr uint64_t FAT32_CYL = uint64_t(FAT32_HEADS) * FAT32_SPT * 512;
+constexpr uint64_t FAT32_VOL_AT = 4096 + FAT32_CYL, FAT32_VOL_BYTES = (FAT32_CYLS - 1) * FAT32_CYL;
+
+inline bool make_fat32_hd(const std::string& path) {
+    Bytes h(4096 + 1024, 0);
+    put32(h, 8, 4096);
+    put32(h, 12, uint32_t(FAT32_CYL * FAT32_CYLS));
+    put32(h, 16, 512);
+    put32(h, 20, FAT32_SPT);
+    put32(h, 24, FAT32_HEADS);
+    put32(h, 28, FAT32_CYLS);
+    h[4096 + 510] = 0x55;
+    h[4096 + 511] = 0xAA;
+    uint8_t* e = &h[4096 + 512];
+    e[0] = 0xA1;  // bootable DOS partition
+    e[1] = 0x61;  // FAT32
+    e[10] = 1;    // from cylinder 1 to the last
+    e[14] = FAT32_CYLS - 1;
+    std::copy_n("MS-DOS 7        ", 16, e + 16);
+    save(path, h);
+    std::filesystem::resize_file(path, 4096 + FAT32_CYL * FAT32_CYLS);
+    const std::string vol = path + ".vol";
+    const bool ok =
+        sh("mkfs.fat -F 32 -S 512 -s 1 -C " + vol + " " + std::to_string(FAT32_VOL_BYTES / 1024) +
+           " >/dev/null") &&
+        sh("dd if=" + vol + " of=" + path + " bs=512 seek=" + std::to_string(FAT32_VOL_AT / 512) +
+           " conv=notrunc status=none");
+    std::filesystem::remove(vol);
+    return ok;
+}
+
 // fsck.fat's findings on the volume cut out of an image (it has no offset option).
 inline std::string fsck_findings(const Scratch& s, const std::string& image, uint64_t at,
                                  uint64_t bytes) {
@@ -248,11 +284,11 @@ inline std::string fsck_findings(const Scratch& s, const std::string& image, uin
 
 // ---- a game's image of each container kind
 
-enum class Kind { raw, fdi, d88, hdi, nhd, nfd0, nfd1, vfd, dcp, dcp_partial, dip, d98 };
+enum class Kind { raw, fdi, d88, hdi, nhd, nfd0, nfd1, vfd, dcp, dcp_partial, dip, d98, fat32 };
 
 inline const char* kind_file_name(Kind k) {
-    static const char* const NAMES[] = {"raw",  "fdi", "d88", "hdi",         "nhd", "nfd0",
-                                        "nfd1", "vfd", "dcp", "dcp_partial", "dip", "d98"};
+    static const char* const NAMES[] = {"raw", "fdi", "d88",         "hdi", "nhd", "nfd0", "nfd1",
+                                        "vfd", "dcp", "dcp_partial", "dip", "d98", "fat32"};
     return NAMES[int(k)];
 }
 
@@ -293,7 +329,13 @@ inline Made make_image(const Scratch& s, Kind kind) {
     const std::string f0 = host_file(s, "SAVE0.ZRS", SAVE0), f1 = host_file(s, "SAVE1.ZRS", SAVE1),
                       rd = host_file(s, "README.TXT", pattern(40, 3));
     std::string where;
-    if (kind == Kind::hdi || kind == Kind::nhd) {
+    if (kind == Kind::fat32) {
+        m.image = s.path("game32.hdi");
+        EXPECT_TRUE(make_fat32_hd(m.image));
+        m.vol_at = FAT32_VOL_AT;
+        m.vol_bytes = FAT32_VOL_BYTES;
+        where = m.image + "@@" + std::to_string(m.vol_at);
+    } else if (kind == Kind::hdi || kind == Kind::nhd) {
         m.image = s.path(kind == Kind::hdi ? "game.hdi" : "game.nhd");
         EXPECT_TRUE(make_hd(m.image, kind == Kind::hdi ? HdKind::hdi : HdKind::nhd, m.vol_at));
         m.vol_bytes = HD_BYTES - HD_CYL_BYTES;
@@ -364,7 +406,8 @@ inline Bytes outside_volume(const Made& m, const Bytes& img) {
 }
 
 inline bool fat_copies_agree(const Bytes& vol) {
-    const uint32_t bps = get16(vol, 0x0B), reserved = get16(vol, 0x0E), spf = get16(vol, 0x16);
+    const uint32_t bps = get16(vol, 0x0B), reserved = get16(vol, 0x0E);
+    const uint32_t spf = get16(vol, 0x16) ? get16(vol, 0x16) : floppy_fixture::r32(vol, 0x24);
     const auto a = vol.begin() + long(reserved) * bps, b = a + long(spf) * bps;
     return std::equal(a, b, b);
 }

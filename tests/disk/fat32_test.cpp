@@ -11,11 +11,7 @@ using namespace disk_fixture;
 
 namespace {
 
-// 16 heads x 63 sectors of 512 bytes; cylinder 0 holds the IPL and the table, the FAT32
-// partition cylinders 1 to 80 (40 MB: more clusters of 512 bytes than a FAT16 can count).
-constexpr uint32_t HEADS = 16, SPT = 63, CYLS = 81;
-constexpr uint64_t CYL = uint64_t(HEADS) * SPT * 512, VOL_AT = 4096 + CYL;
-constexpr uint64_t VOL_BYTES = (CYLS - 1) * CYL;
+constexpr uint64_t VOL_AT = FAT32_VOL_AT, VOL_BYTES = FAT32_VOL_BYTES;
 
 struct Fat32Disk {
     std::string image;
@@ -26,29 +22,7 @@ Fat32Disk make_fat32(const Scratch& s) {
     Fat32Disk d;
     d.image = s.path("w98.hdi");
     d.at = d.image + "@@" + std::to_string(VOL_AT);
-    Bytes h(4096 + 1024, 0);
-    put32(h, 8, 4096);
-    put32(h, 12, uint32_t(CYL * CYLS));
-    put32(h, 16, 512);
-    put32(h, 20, SPT);
-    put32(h, 24, HEADS);
-    put32(h, 28, CYLS);
-    h[4096 + 510] = 0x55;
-    h[4096 + 511] = 0xAA;
-    uint8_t* e = &h[4096 + 512];
-    e[0] = 0xA1;       // bootable DOS partition
-    e[1] = 0x61;       // FAT32
-    e[10] = 1;         // cylinder 1 ...
-    e[14] = CYLS - 1;  // ... to the last
-    std::copy_n("MS-DOS 7        ", 16, e + 16);
-    save(d.image, h);
-    std::filesystem::resize_file(d.image, 4096 + CYL * CYLS);
-    const std::string vol = s.path("vol.img");
-    EXPECT_TRUE(sh("mkfs.fat -F 32 -S 512 -s 1 -C " + vol + " " + std::to_string(VOL_BYTES / 1024) +
-                   " >/dev/null"));
-    EXPECT_TRUE(sh("dd if=" + vol + " of=" + d.image +
-                   " bs=512 seek=" + std::to_string(VOL_AT / 512) + " conv=notrunc status=none"));
-    std::filesystem::remove(vol);
+    EXPECT_TRUE(make_fat32_hd(d.image));
     return d;
 }
 

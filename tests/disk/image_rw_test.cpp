@@ -144,7 +144,7 @@ std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {
 INSTANTIATE_TEST_SUITE_P(Containers, ImageRw,
                          ::testing::Values(Kind::raw, Kind::fdi, Kind::d88, Kind::hdi, Kind::nhd,
                                            Kind::nfd0, Kind::nfd1, Kind::vfd, Kind::dcp,
-                                           Kind::dcp_partial, Kind::dip, Kind::d98),
+                                           Kind::dcp_partial, Kind::dip, Kind::d98, Kind::fat32),
                          kind_name);
 
 }  // namespace

@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E,
                          ::testing::Values(df::Kind::raw, df::Kind::fdi, df::Kind::d88,
                                            df::Kind::hdi, df::Kind::nhd, df::Kind::nfd0,
                                            df::Kind::nfd1, df::Kind::vfd, df::Kind::dcp,
-                                           df::Kind::dcp_partial, df::Kind::dip, df::Kind::d98),
+                                           df::Kind::dcp_partial, df::Kind::dip, df::Kind::d98,
+                                           df::Kind::fat32),
                          kind_name);
 
 // The same saves made by mtools and put in each container by the tests' own header code: the
@@ -114,7 +115,7 @@ TEST_F(ImageE2E, TheListFromEachContainerKindIsTheHostFoldersList) {
     }
     ASSERT_EQ(run(folder, shot_step("folder.png") + QUIT).status, 0);
     const Shot host = shot("folder.png");
-    for (int k = 0; k <= int(df::Kind::d98); k++) {
+    for (int k = 0; k <= int(df::Kind::fat32); k++) {
         const df::Kind kind = df::Kind(k);
         SCOPED_TRACE(df::kind_file_name(kind));
         const df::Made m = df::make_image(s, kind);
