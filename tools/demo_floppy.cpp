@@ -115,15 +115,15 @@ Bytes d88(const Bytes& start) {
     return b;
 }
 
-bool ends_with(const std::string& s, const char* tail) {
-    const size_t n = std::strlen(tail);
-    if (s.size() < n) return false;
+}  // namespace
+
+bool demo_has_extension(const std::string& path, const char* ext) {
+    const size_t n = std::strlen(ext);
+    if (path.size() < n) return false;
     for (size_t i = 0; i < n; i++)
-        if (std::tolower(uint8_t(s[s.size() - n + i])) != tail[i]) return false;
+        if (std::tolower(uint8_t(path[path.size() - n + i])) != ext[i]) return false;
     return true;
 }
-
-}  // namespace
 
 DemoFloppy demo_floppy_kind(const std::string& path) {
     static const struct {
@@ -135,7 +135,7 @@ DemoFloppy demo_floppy_kind(const std::string& path) {
                 {".dcu", DemoFloppy::dcp}, {".d88", DemoFloppy::d88}, {".d98", DemoFloppy::d88},
                 {".88d", DemoFloppy::d88}, {".98d", DemoFloppy::d88}};
     for (const auto& e : EXTS)
-        if (ends_with(path, e.ext)) return e.kind;
+        if (demo_has_extension(path, e.ext)) return e.kind;
     return DemoFloppy::none;
 }
 

@@ -204,19 +204,11 @@ int write_folder(const std::string& dir) {
     return 0;
 }
 
-bool ends_with(const std::string& s, const char* tail) {
-    const size_t n = std::strlen(tail);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; i++)
-        if (std::tolower(uint8_t(s[s.size() - n + i])) != tail[i]) return false;
-    return true;
-}
-
 // The same saves, through our own FAT code, into \SAVEDATA of a fresh image.
 int write_image(const std::string& path) {
-    const bool hard = ends_with(path, ".hdi");
+    const bool hard = demo_has_extension(path, ".hdi");
     const DemoFloppy floppy = demo_floppy_kind(path);
-    if (!hard && !ends_with(path, ".fdi") && floppy == DemoFloppy::none) {
+    if (!hard && !demo_has_extension(path, ".fdi") && floppy == DemoFloppy::none) {
         std::fprintf(stderr,
                      "make_demo_saves: %s: name an image file (.fdi .hdi .hdm .xdf .dup .nfd "
                      ".vfd .fdd .dcp .dcu .d88 .d98)\n",

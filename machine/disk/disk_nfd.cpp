@@ -24,6 +24,17 @@ MappedSector::Is record_state(const uint8_t* rec) {
     return clean ? MappedSector::Is::stored : MappedSector::Is::error;
 }
 
+// Either revision's disk from the sectors found in its tracks.
+bool finish(std::shared_ptr<ImageFile> file, const std::vector<std::vector<RecordedSector>>& tracks,
+            const uint8_t* head, const char* kind, DiskImage& out, std::string& error) {
+    auto d = std::make_shared<MappedDisk>();
+    d->file = std::move(file);
+    if (!map_tracks(tracks, "NFD", *d, out, error)) return false;
+    mapped_device(std::move(d), head[0x114] != 0, out);
+    out.kind = kind;
+    return true;
+}
+
 bool open_r0(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& out,
              std::string& error) {
     const uint64_t size = image_file_size(*file);
@@ -47,12 +58,7 @@ bool open_r0(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& ou
             p += bytes;
         }
     }
-    auto d = std::make_shared<MappedDisk>();
-    d->file = file;
-    if (!map_tracks(tracks, "NFD", *d, out, error)) return false;
-    mapped_device(std::move(d), head[0x114] != 0, out);
-    out.kind = "NFD r0";
-    return true;
+    return finish(file, tracks, head, "NFD r0", out, error);
 }
 
 bool open_r1(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& out,
@@ -104,12 +110,7 @@ bool open_r1(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& ou
             if (p > size) return error = "NFD special-read data past the end of the file", false;
         }
     }
-    auto d = std::make_shared<MappedDisk>();
-    d->file = file;
-    if (!map_tracks(tracks, "NFD", *d, out, error)) return false;
-    mapped_device(std::move(d), head[0x114] != 0, out);
-    out.kind = "NFD r1";
-    return true;
+    return finish(file, tracks, head, "NFD r1", out, error);
 }
 
 }  // namespace
