@@ -5,7 +5,7 @@
 #include "machine/disk/image_volume.h"
 
 TEST(FuzzSeeds, EachSeedOpensAndReadsItsSaves) {
-    for (const char* name : {"fdi", "hdi", "nhd", "d88", "nfd0", "nfd1", "vfd", "dcp"}) {
+    for (const char* name : {"fdi", "hdi", "nhd", "d88", "nfd0", "nfd1", "vfd", "dcp", "fat32"}) {
         SCOPED_TRACE(name);
         ImageRequest req{std::string(ZRS_SOURCE_DIR) + "/tests/fuzz/corpus/disk/" + name, "", false,
                          0, 0};
