@@ -105,8 +105,11 @@ int main() {
     std::filesystem::create_directory(folder);
     std::ofstream(script) << "end\n";
     const std::string demo = ZRS_DEMO_TOOL;
-    bool ok = sh(demo + " " + folder) && sh(demo + " --image " + dir + "/demo.fdi") &&
-              sh(demo + " --image " + dir + "/demo.hdi") && make_big_hdi(dir + "/big.hdi");
+    // Every container kind the demo tool writes, the other emulators' floppies among them.
+    const char* const images[] = {"demo.fdi", "demo.hdi", "demo.hdm", "demo.nfd",
+                                  "demo.vfd", "demo.dcp", "demo.d98"};
+    bool ok = sh(demo + " " + folder) && make_big_hdi(dir + "/big.hdi");
+    for (const char* name : images) ok = ok && sh(demo + " --image " + dir + "/" + name);
     if (!ok) {
         std::puts("disk_bench: the images could not be made");
         return 1;
@@ -117,7 +120,7 @@ int main() {
     std::printf("== Disk images: start-up to the drawn file list, median of %d runs\n", RUNS);
     ok = median_ms(folder, script, RUNS, host_ms, rss);
     std::printf("  host folder (baseline)  %7.2f ms\n", host_ms);
-    for (const char* name : {"demo.fdi", "demo.hdi"}) {
+    for (const char* name : images) {
         double ms = 0;
         ok = median_ms(dir + "/" + name, script, RUNS, ms, rss) && ok;
         std::printf("  %-22s  %7.2f ms   %.2fx the folder   bound 2.00x  %s\n", name, ms,
