@@ -436,6 +436,8 @@ void two_hd_layout(FatVolume& v) {
     v.root_cluster = v.fsinfo = 0;
 }
 
+constexpr uint64_t FAT_BYTES_MAX = 16u << 20;
+
 // 77 cylinders of 2HD, and the raw files that carry 80 (160 tracks).
 constexpr uint64_t TWO_HD_BYTES = 1232 * 1024, TWO_HD_160_TRACKS_BYTES = 1280 * 1024;
 
@@ -529,6 +531,12 @@ std::shared_ptr<FatVolume> fat_mount(const SectorDevice& dev, std::string& error
                               : v.fat16 ? (uint64_t(v.clusters) + 2) * 2
                                         : ((uint64_t(v.clusters) + 2) * 3 + 1) / 2;
     if (fat_bytes < fat_need) return error = "FAT volume: the FAT is too small", nullptr;
+    // The FAT is held in memory: a FAT32 of 4M clusters (16 GB in 4 KB clusters) is past any
+    // PC-98 disk, and a header claiming more must not take the host's memory.
+    if (fat_need > FAT_BYTES_MAX)
+        return error = "FAT volume: a FAT of " + std::to_string(fat_need >> 20) +
+                       " MB is more than is read here",
+               nullptr;
     // Only the sectors that map clusters are held (a FAT may be larger than its volume needs).
     // Copies that disagree (a power cut between them) are read as DOS reads them, by the first;
     // the next change writes every copy whole.

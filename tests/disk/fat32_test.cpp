@@ -218,4 +218,44 @@ TEST(Fat32, DamagedFat32FieldsAreRefusedWithOneLine) {
     }
 }
 
+// A 20 GB sparse NHD whose FAT32 of 512-byte clusters would need a FAT of 157 MB in memory:
+// refused with one line before any of it is read.
+TEST(Fat32, AFatTooLargeToHoldIsRefused) {
+    Scratch s;
+    constexpr uint32_t CYLS = 41000;
+    const std::string path = s.path("big.nhd");
+    Bytes h(512 + 1024, 0);
+    std::copy_n("T98HDDIMAGE.R0", 15, h.begin());
+    put32(h, 0x110, 512);
+    put32(h, 0x114, CYLS);
+    put16(h, 0x118, 16);
+    put16(h, 0x11A, 63);
+    put16(h, 0x11C, 512);
+    h[512 + 510] = 0x55;
+    h[512 + 511] = 0xAA;
+    h[1024] = 0xA1;
+    h[1025] = 0x61;
+    h[1024 + 10] = 1;
+    put16(h, 1024 + 14, CYLS - 1);
+    const uint32_t total = (CYLS - 1) * 16 * 63, fat_sectors = (total / 128) + 1;
+    Bytes bpb(512, 0);
+    put16(bpb, 0x0B, 512);
+    bpb[0x0D] = 1;
+    put16(bpb, 0x0E, 32);
+    bpb[0x10] = 2;
+    bpb[0x15] = 0xF8;
+    put32(bpb, 0x20, total);
+    put32(bpb, 0x24, fat_sectors);
+    put32(bpb, 0x2C, 2);
+    save(path, h);
+    std::filesystem::resize_file(path, 512 + uint64_t(CYLS) * 16 * 63 * 512);
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+        .seekp(512 + 16 * 63 * 512)
+        .write(reinterpret_cast<const char*>(bpb.data()), 512);
+    ImageMounted m;
+    std::string error;
+    EXPECT_FALSE(open_vol(path, m, error));
+    EXPECT_NE(error.find("MB is more than is read here"), std::string::npos) << error;
+}
+
 }  // namespace
