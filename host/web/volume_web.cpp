@@ -144,10 +144,9 @@ void mark_written(void* self, VolFileId file) {
     if (it != vol(self).files.end()) it->second.written = true;
 }
 
-VolStored write(void* self, VolFileId file, uint64_t at, const uint8_t* buf, size_t n,
-                const VolWriteFault* fault) {
+VolStored write(void* self, VolFileId file, uint64_t at, const uint8_t* buf, size_t n) {
     mark_written(self, file);
-    return ops(self).write(inner(self), file, at, buf, n, fault);
+    return ops(self).write(inner(self), file, at, buf, n);
 }
 
 VolStored set_size(void* self, VolFileId file, uint64_t size) {

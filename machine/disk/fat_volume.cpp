@@ -243,7 +243,7 @@ void link_chain(FatVolume& v, const std::vector<uint32_t>& chain, size_t from) {
 // in one sector write, then the old chain freed: a stop anywhere leaves the old file or the
 // new one, and at worst lost clusters.
 bool copy_on_write(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector<uint32_t>& fresh,
-                   const Entry& e, const VolWriteFault* fault) {
+                   const Entry& e) {
     FatVolume& v = ch.vol;
     std::vector<uint8_t> sec(v.bps);
     const uint32_t cb = cluster_bytes(v);
@@ -253,7 +253,6 @@ bool copy_on_write(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector
             !change_write(ch, Phase::data, sector, sec.data()))
             return false;
     }
-    if (fault) return false;  // the medium took the data and then reported the fault
     link_chain(v, fresh, 0);
     if (!change_fat(ch) || !change_entry(ch, f.loc, e)) return false;
     for (uint32_t c : f.chain.clusters) fat_set(v, c, 0);
@@ -264,7 +263,7 @@ bool copy_on_write(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector
 // the data, the FAT, then the entry; cutting, the entry first, then the freed clusters, so
 // that a stop half-way loses clusters rather than leaving a file reaching free ones.
 bool in_place(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector<uint32_t>& chain,
-              const Entry& e, const VolWriteFault* fault) {
+              const Entry& e) {
     FatVolume& v = ch.vol;
     const uint32_t cb = cluster_bytes(v);
     const size_t had = f.chain.clusters.size();
@@ -282,20 +281,17 @@ bool in_place(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector<uint
             !change_write(ch, Phase::data, sector, sec.data()))
             return false;
     }
-    if (fault) return false;
     link_chain(v, chain, had);
     return change_fat(ch) && change_entry(ch, f.loc, e);
 }
 
 // Gives the file the bytes `nb` describes, as one change.
-VolStored store(FatVolume& v, FatOpen& f, const NewBytes& nb, const VolWriteFault* fault) {
+VolStored store(FatVolume& v, FatOpen& f, const NewBytes& nb) {
     if (v.dev.read_only || f.mode == 0) return VolStored::failed;
     if (nb.size > 0xFFFFFFFFull) return VolStored::disk_full;
     Change ch(v);
     if (!change_begin(ch) || !handle_current(v, f) || !writable_chain(v, f))
         return VolStored::failed;
-    const VolStored fail =
-        fault ? (fault->disk_full ? VolStored::disk_full : VolStored::failed) : VolStored::failed;
     const uint32_t cb = cluster_bytes(v);
     const size_t need = size_t((nb.size + cb - 1) / cb), had = f.chain.clusters.size();
     const size_t free = free_clusters(v, uint32_t(need));
@@ -306,9 +302,8 @@ VolStored store(FatVolume& v, FatOpen& f, const NewBytes& nb, const VolWriteFaul
     chain.resize(std::min(chain.size(), need));
     for (uint32_t c = 2; chain.size() < need; c++) chain.push_back(c = free_cluster(v, c));
     const Entry e = written_entry(v, f, chain, nb.size);
-    const bool done =
-        copy ? copy_on_write(ch, f, nb, chain, e, fault) : in_place(ch, f, nb, chain, e, fault);
-    if (!done || !change_commit(ch)) return fail;
+    const bool done = copy ? copy_on_write(ch, f, nb, chain, e) : in_place(ch, f, nb, chain, e);
+    if (!done || !change_commit(ch)) return VolStored::failed;
     refresh(v, f.loc, e);
     f.claims_checked = true;
     f.written = true;
@@ -319,17 +314,16 @@ VolStored fat_set_size(void* self, VolFileId id, uint64_t size) {
     FatVolume& v = vol_of(self);
     FatOpen* f = open_of(v, id);
     if (!f) return VolStored::failed;
-    return store(v, *f, NewBytes{size, size, nullptr, 0}, nullptr);
+    return store(v, *f, NewBytes{size, size, nullptr, 0});
 }
 
-VolStored fat_write(void* self, VolFileId id, uint64_t at, const uint8_t* buf, size_t n,
-                    const VolWriteFault* fault) {
+VolStored fat_write(void* self, VolFileId id, uint64_t at, const uint8_t* buf, size_t n) {
     FatVolume& v = vol_of(self);
     FatOpen* f = open_of(v, id);
     if (!f) return VolStored::failed;
-    if (n == 0 && !fault) return VolStored::all;
+    if (n == 0) return VolStored::all;
     const uint64_t size = std::max<uint64_t>(size_of(f->entry), at + n);
-    return store(v, *f, NewBytes{size, at, buf, n}, fault);
+    return store(v, *f, NewBytes{size, at, buf, n});
 }
 
 bool fat_read(void* self, VolFileId id, uint64_t at, uint8_t* buf, size_t n, size_t& got) {

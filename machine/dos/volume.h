@@ -29,13 +29,6 @@ struct VolNode {
 // whatever it had changed before it reports.
 enum class VolStored { all, disk_full, failed };
 
-// A write the tests' fault hook makes go wrong: the medium takes `stored` bytes of it and then
-// reports the disk full or an I/O error. The kind undoes it as any other failed write.
-struct VolWriteFault {
-    uint32_t stored = 0;
-    bool disk_full = false;
-};
-
 // An open file of a volume, numbered by the kind.
 using VolFileId = uint32_t;
 
@@ -53,8 +46,7 @@ struct VolumeOps {
     // The bytes at `at`; fewer at the end of the file. False on a read error (also damage).
     bool (*read)(void* self, VolFileId file, uint64_t at, uint8_t* buf, size_t n, size_t& got);
     // Stores n bytes at `at`, growing the file as needed (a gap reads as zeros), all or none.
-    VolStored (*write)(void* self, VolFileId file, uint64_t at, const uint8_t* buf, size_t n,
-                       const VolWriteFault* fault);
+    VolStored (*write)(void* self, VolFileId file, uint64_t at, const uint8_t* buf, size_t n);
     // Cuts or extends the file to `size` bytes (DOS's zero-length write).
     VolStored (*set_size)(void* self, VolFileId file, uint64_t size);
     bool (*size)(void* self, VolFileId file, uint64_t& size);
@@ -78,3 +70,12 @@ struct Volume {
 // machine_boot, when the configuration names no volume: the host folder `dir` (the DOS current
 // directory).
 Volume volume_host(const std::string& dir);
+
+// Tests: the clock by which a host folder's kept listings are judged, and the file times it
+// reads as a file system with coarse times would keep them, so that such a file system can be
+// played on any host. Null members leave the real ones.
+struct HostListingClock {
+    int64_t (*now_ns)() = nullptr;               // nanoseconds since 1970, UTC
+    int64_t (*file_time)(int64_t ns) = nullptr;  // a file's time as its file system keeps it
+};
+void volume_host_set_clock(const HostListingClock& clock);

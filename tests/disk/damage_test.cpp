@@ -133,6 +133,9 @@ const Case CASES[] = {
      [](Bytes& b) { put16(b, root_entry(b, 0, "SAVE0   ZRS") + 26, 4000); }, Outcome::read_error},
     {"size larger than the chain", Base::fd_2hd,
      [](Bytes& b) { put32(b, root_entry(b, 0, "SAVE0   ZRS") + 28, 5000); }, Outcome::read_error},
+    // Any of 0xFF8..0xFFF ends a chain.
+    {"chain ended by 0xFF8", Base::fd_2hd,
+     [](Bytes& b) { fat12_set(b, 0, save0_chain(b, 0)[2], 0xFF8); }, Outcome::sound},
     {"size smaller than the chain", Base::fd_2hd,
      [](Bytes& b) { put32(b, root_entry(b, 0, "SAVE0   ZRS") + 28, 100); }, Outcome::write_refused},
     {"two files share clusters", Base::fd_2hd,
@@ -194,6 +197,35 @@ const Case CASES[] = {
     {"HDI geometry disagrees", Base::hdi, [](Bytes& b) { put32(b, 24, 9); }, Outcome::refused},
     {"HDI cut short", Base::hdi, [](Bytes& b) { b.resize(b.size() - 512); }, Outcome::refused},
     {"NHD geometry disagrees", Base::nhd, [](Bytes& b) { put16(b, 0x11A, 18); }, Outcome::refused},
+    // 4096 x 2^20 x 2^16 x 2^16 bytes is 2^64: wrapped, a disk size of 0 would add up
+    {"HDI geometry product wraps past 64 bits", Base::hdi,
+     [](Bytes& b) {
+         put32(b, 12, 0);
+         put32(b, 16, 4096);
+         put32(b, 20, 1u << 20);
+         put32(b, 24, 1u << 16);
+         put32(b, 28, 1u << 16);
+     },
+     Outcome::refused},
+    {"NHD geometry product wraps past 64 bits", Base::nhd,
+     [](Bytes& b) {
+         b.resize(512);
+         put32(b, 0x114, 1u << 22);
+         put16(b, 0x118, 1u << 15);
+         put16(b, 0x11A, 1u << 15);
+         put16(b, 0x11C, 4096);
+     },
+     Outcome::refused},
+    {"SASI-sized HDI cut short", Base::hdi,
+     [](Bytes& b) {
+         put32(b, 16, 256);
+         put32(b, 20, 33);
+         put32(b, 24, 8);
+         put32(b, 28, 615);
+         put32(b, 12, 256 * 33 * 8 * 615);
+         b.resize(4096 + 256 * 33 * 8 * 614);
+     },
+     Outcome::refused},
     {"partition starts after its end", Base::hdi, [](Bytes& b) { put16(b, FDI + 512 + 10, 700); },
      Outcome::refused},
     {"partition beyond the geometry", Base::hdi, [](Bytes& b) { put16(b, FDI + 512 + 14, 900); },
@@ -383,7 +415,7 @@ TEST_F(Damage, EveryCaseIsRefusedOrReadAsAnErrorAndTheImageStaysAsItWas) {
         const bool read = v.ops->read(self, f, 0, buf.data(), buf.size(), got);
         EXPECT_EQ(read, c.outcome != Outcome::read_error);
         const Bytes edit(3000, 0x77);
-        const VolStored stored = v.ops->write(self, f, 0, edit.data(), edit.size(), nullptr);
+        const VolStored stored = v.ops->write(self, f, 0, edit.data(), edit.size());
         v.ops->close(self, f);
         // A save is written whole into free clusters, so a file whose own sectors cannot be
         // read or written is replaced; the damaged sectors are left behind.

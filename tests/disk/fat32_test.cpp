@@ -90,7 +90,7 @@ bool write_file(const Volume& v, const std::string& name, const Bytes& data, boo
         0)
         return false;
     const bool ok =
-        v.ops->write(v.state.get(), f, 0, data.data(), data.size(), nullptr) == VolStored::all;
+        v.ops->write(v.state.get(), f, 0, data.data(), data.size()) == VolStored::all;
     return v.ops->close(v.state.get(), f) && ok;
 }
 

@@ -47,7 +47,7 @@ struct Fixture : ::testing::Test {
         return vol.ops->open(vol.state.get(), node(name), mode, f);
     }
     VolStored write(VolFileId f, const Bytes& b) {
-        return vol.ops->write(vol.state.get(), f, 0, b.data(), b.size(), nullptr);
+        return vol.ops->write(vol.state.get(), f, 0, b.data(), b.size());
     }
 };
 

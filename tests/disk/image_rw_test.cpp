@@ -53,7 +53,7 @@ void write_file(const Volume& v, const std::string& name, const Bytes& data, boo
         ASSERT_EQ(v.ops->create(v.state.get(), n, false, f), 0);
     else
         ASSERT_EQ(v.ops->open(v.state.get(), n, 1, f), 0);
-    ASSERT_EQ(v.ops->write(v.state.get(), f, 0, data.data(), data.size(), nullptr), VolStored::all);
+    ASSERT_EQ(v.ops->write(v.state.get(), f, 0, data.data(), data.size()), VolStored::all);
     ASSERT_TRUE(v.ops->close(v.state.get(), f));
 }
 

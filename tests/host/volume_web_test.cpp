@@ -75,7 +75,7 @@ class VolumeWebTest : public ::testing::Test {
         return f;
     }
     bool write(VolFileId f, const Bytes& b) {
-        return v.ops->write(v.state.get(), f, 0, b.data(), b.size(), nullptr) == VolStored::all;
+        return v.ops->write(v.state.get(), f, 0, b.data(), b.size()) == VolStored::all;
     }
     bool close(VolFileId f) { return v.ops->close(v.state.get(), f); }
 };
@@ -159,7 +159,7 @@ TEST(VolumeWebImage, TheWholeImageGoesBackOrTheCopyIsPutBackToIt) {
         v.ops->resolve(self, name, n);
         VolFileId f = 0;
         EXPECT_EQ(v.ops->create(self, n, false, f), 0) << name;
-        EXPECT_EQ(v.ops->write(self, f, 0, b.data(), b.size(), nullptr), VolStored::all);
+        EXPECT_EQ(v.ops->write(self, f, 0, b.data(), b.size()), VolStored::all);
         return v.ops->close(self, f);
     };
     auto read_back = [&](const std::string& name) {

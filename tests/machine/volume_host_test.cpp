@@ -87,22 +87,22 @@ TEST_F(VolumeHostTest, ResolveTellsWhatEachHostNodeIsToDos) {
     EXPECT_FALSE(fs::exists(dir + "/nowhere"));
 }
 
-// A failed write that began past the end cuts the file back to its old size, gap and all; a
-// file made longer by `set_size` reads zeros there.
+// A failed write that began past the end cuts the file back to its old size, gap and all (the
+// host's file-size limit stops it after two of its bytes); a file made longer by `set_size`
+// reads zeros there.
 TEST_F(VolumeHostTest, AFailedWritePastTheEndLeavesNoGap) {
     make("F.DAT", "abc");
     VolFileId file = 0;
     void* self = vol.state.get();
     ASSERT_EQ(vol.ops->open(self, resolve("F.DAT"), 2, file), 0);
     const uint8_t bytes[] = {'X', 'Y', 'Z'};
-    for (bool disk_full : {true, false}) {
-        const VolWriteFault fault{2, disk_full};
-        EXPECT_EQ(vol.ops->write(self, file, 6, bytes, 3, &fault),
-                  disk_full ? VolStored::disk_full : VolStored::failed);
-        uint64_t size = 0;
-        ASSERT_TRUE(vol.ops->size(self, file, size));
-        EXPECT_EQ(size, 3u);
-    }
+    if (!file_size_limit_lower(8)) GTEST_SKIP() << "no file-size limit for a process on this host";
+    const VolStored stored = vol.ops->write(self, file, 6, bytes, 3);
+    file_size_limit_restore();
+    EXPECT_EQ(stored, VolStored::disk_full);
+    uint64_t size = 0;
+    ASSERT_TRUE(vol.ops->size(self, file, size));
+    EXPECT_EQ(size, 3u);
     EXPECT_EQ(vol.ops->set_size(self, file, 5), VolStored::all);
     uint8_t back[8] = {};
     size_t got = 0;
@@ -150,3 +150,56 @@ TEST_F(VolumeHostTest, AnAbsoluteNameIsFoundFromTheRootNotTheFolder) {
     other.ops->resolve(other.state.get(), dir + "/NONE/SAVE2.ZRS", node);
     EXPECT_EQ(node.missing, DOS_ERR_PATH_NOT_FOUND);
 }
+
+namespace {
+
+// ---- the kept listings of a folder, judged by a clock and file times the test sets
+
+constexpr int64_t STEP_AT = int64_t(1700000000) * 1000000000;  // a file time, in ns
+int64_t settled_clock() {
+    return STEP_AT + int64_t(3600) * 1000000000;  // long after every change
+}
+int64_t same_step_clock() {
+    return STEP_AT + 1000000000;  // a second after: a change may still come in the same step
+}
+int64_t coarse(int64_t) {
+    return STEP_AT;  // every change of the test falls in one step of the file system's times
+}
+
+class ListingClockTest : public VolumeHostTest {
+   protected:
+    void TearDown() override {
+        volume_host_set_clock({});
+        VolumeHostTest::TearDown();
+    }
+};
+
+TEST_F(ListingClockTest, NamesThatDifferOnlyInCaseGiveTheSameFileAtEveryLookup) {
+    if (!posix_host()) GTEST_SKIP() << "the host's own folders fold case";
+    const char* names[] = {"sAve0.zrs", "SAVE0.zrs", "Save0.ZRS", "save0.zrs",
+                           "SAve0.zRS", "saVE0.ZrS", "SAVE0.zrS", "SAVe0.ZRS"};
+    for (const char* n : names) make(n, n);
+    volume_host_set_clock({settled_clock, coarse});
+    const std::string first = *std::min_element(
+        std::begin(names), std::end(names),
+        [](const char* a, const char* b) { return std::string(a) < std::string(b); });
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        const VolNode n = resolve("SAVE0.ZRS");
+        ASSERT_EQ(n.type, VOL_FILE);
+        EXPECT_EQ(fs::path(n.where).filename().string(), first);
+    }
+}
+
+TEST_F(ListingClockTest, AFileMadeInTheSameStepOfCoarseTimesIsFound) {
+    if (!posix_host()) GTEST_SKIP() << "the host's own folders fold case";
+    make("OTHER.DAT", "x");
+    volume_host_set_clock({same_step_clock, coarse});
+    EXPECT_EQ(resolve("NEW.DAT").type, VOL_NONE);
+    make("new.dat", "y");  // the folder's time stays as it was: a coarse step
+    const VolNode n = resolve("NEW.DAT");
+    ASSERT_EQ(n.type, VOL_FILE);
+    EXPECT_EQ(fs::path(n.where).filename().string(), "new.dat");
+}
+
+}  // namespace
