@@ -19,10 +19,6 @@ constexpr uint32_t TRACKS = 154, SPT = 8, SIZE = 1024, N = 3;  // 2HD: 1024 = 12
 constexpr uint64_t VOLUME = uint64_t(TRACKS) * SPT * SIZE;
 constexpr uint8_t FORMAT_FILL = 0xE5;  // what FORMAT leaves in the data area
 
-void put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
 void put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; i++) b[at + i] = uint8_t(v >> (8 * i));
 }
@@ -89,32 +85,6 @@ Bytes dcp(const Bytes& start) {
     return b;
 }
 
-// D88: a record of 16 bytes before each sector.
-Bytes d88(const Bytes& start) {
-    constexpr uint32_t HEADER = 0x2B0;
-    Bytes b(HEADER, 0);
-    std::memcpy(b.data(), "ZRSEDIT DEMO", 12);
-    b[0x1B] = 0x20;  // 2HD
-    for (uint32_t t = 0; t < TRACKS; t++) {
-        put32(b, 0x20 + 4 * t, uint32_t(b.size()));
-        for (uint32_t s = 0; s < SPT; s++) {
-            Bytes rec(16, 0);
-            rec[0] = uint8_t(t / 2);
-            rec[1] = uint8_t(t % 2);
-            rec[2] = uint8_t(s + 1);
-            rec[3] = N;
-            put16(rec, 4, SPT);
-            put16(rec, 14, SIZE);
-            b.insert(b.end(), rec.begin(), rec.end());
-            const size_t from = (size_t(t) * SPT + s) * SIZE;
-            for (size_t i = 0; i < SIZE; i++)
-                b.push_back(from + i < start.size() ? start[from + i] : 0);
-        }
-    }
-    put32(b, 0x1C, uint32_t(b.size()));
-    return b;
-}
-
 }  // namespace
 
 bool demo_has_extension(const std::string& path, const char* ext) {
@@ -129,14 +99,17 @@ DemoFloppy demo_floppy_kind(const std::string& path) {
     static const struct {
         const char* ext;
         DemoFloppy kind;
-    } EXTS[] = {{".hdm", DemoFloppy::raw}, {".tfd", DemoFloppy::raw}, {".xdf", DemoFloppy::raw},
-                {".dup", DemoFloppy::raw}, {".img", DemoFloppy::raw}, {".nfd", DemoFloppy::nfd},
-                {".vfd", DemoFloppy::vfd}, {".fdd", DemoFloppy::vfd}, {".dcp", DemoFloppy::dcp},
-                {".dcu", DemoFloppy::dcp}, {".d88", DemoFloppy::d88}, {".d98", DemoFloppy::d88},
-                {".88d", DemoFloppy::d88}, {".98d", DemoFloppy::d88}};
+    } EXTS[] = {{".tfd", DemoFloppy::raw}, {".xdf", DemoFloppy::raw}, {".dup", DemoFloppy::raw},
+                {".img", DemoFloppy::raw}, {".nfd", DemoFloppy::nfd}, {".vfd", DemoFloppy::vfd},
+                {".fdd", DemoFloppy::vfd}, {".dcp", DemoFloppy::dcp}, {".dcu", DemoFloppy::dcp}};
     for (const auto& e : EXTS)
         if (demo_has_extension(path, e.ext)) return e.kind;
     return DemoFloppy::none;
+}
+
+const char* demo_floppy_kinds() {
+    return ".xdf, .dup, .tfd, .img (raw 2HD), .nfd (NFD r0), .vfd, .fdd (Virtual98 FDD), .dcp, "
+           ".dcu floppies";
 }
 
 bool demo_floppy_format(const std::string& path, DemoFloppy kind, std::string& error) {
@@ -152,7 +125,6 @@ bool demo_floppy_format(const std::string& path, DemoFloppy kind, std::string& e
         case DemoFloppy::dcp:
             image = dcp(start), size = image.size() - start.size() + VOLUME;
             break;
-        case DemoFloppy::d88: image = d88(start), size = image.size(); break;
         case DemoFloppy::none: return error = path + ": not a floppy kind", false;
     }
     HostStat st;

@@ -3,14 +3,17 @@
 #pragma once
 #include <string>
 
-enum class DemoFloppy { none, raw, nfd, vfd, dcp, d88 };
+enum class DemoFloppy { none, raw, nfd, vfd, dcp };
 
 // Whether `path` ends in `ext` (".hdi"), in any case.
 bool demo_has_extension(const std::string& path, const char* ext);
 
-// The kind a file name's extension asks for: .hdm .tfd .xdf .dup .img raw; .nfd NFD r0; .vfd
-// .fdd Virtual98 FDD; .dcp .dcu DCP; .d88 .d98 .88d .98d D88. `none` for any other name.
+// The kind a file name's extension asks for: .tfd .xdf .dup .img raw; .nfd NFD r0; .vfd .fdd
+// Virtual98 FDD; .dcp .dcu DCP. `none` for any other name (demo_image.h writes .fdi, .hdm and
+// .d88 floppies).
 DemoFloppy demo_floppy_kind(const std::string& path);
+// Those endings, for the usage line.
+const char* demo_floppy_kinds();
 
 // Writes the empty floppy `path` of `kind`. False with one line in `error` when the file
 // cannot be written.

@@ -1,11 +1,11 @@
-// What the containers share (not for use outside machine/disk): byte order, checked header
+// What the containers share (not for use outside machine/disk): byte order, header geometry
 // products, the flat sector device, and the hard-disk openers disk_open tries in turn.
 #pragma once
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 
+#include "machine/disk/checked.h"
 #include "machine/disk/disk.h"
 #include "machine/disk/image_file.h"
 
@@ -22,14 +22,11 @@ inline void put_be32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (24 - 8 * i));
 }
 
-// The product of header fields, false when it does not fit in 64 bits (a hostile header).
-inline bool checked_product(std::initializer_list<uint64_t> factors, uint64_t& out) {
-    uint64_t p = 1;
-    for (uint64_t f : factors)
-        if (__builtin_mul_overflow(p, f, &p)) return false;
-    out = p;
-    return true;
-}
+// A geometry's sectors and bytes, false when a product does not fit in 64 bits (a hostile
+// header), and its "CxHxSxSIZE" for the messages.
+bool geometry_size(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss, uint64_t& sectors,
+                   uint64_t& bytes);
+std::string geometry_text(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss);
 
 // Sector n at `offset` + n x `size` of the file.
 SectorDevice flat_device(std::shared_ptr<ImageFile> file, uint64_t offset, uint32_t size,

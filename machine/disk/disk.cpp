@@ -61,6 +61,18 @@ constexpr SectorDeviceOps FLAT_OPS = {flat_read, flat_write, flat_begin, flat_en
 
 }  // namespace
 
+bool geometry_size(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss, uint64_t& sectors,
+                   uint64_t& bytes) {
+    uint64_t per_cyl = 0;
+    return checked_mul(heads, spt, per_cyl) && checked_mul(cyls, per_cyl, sectors) &&
+           checked_mul(sectors, ss, bytes);
+}
+
+std::string geometry_text(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss) {
+    return std::to_string(cyls) + "x" + std::to_string(heads) + "x" + std::to_string(spt) + "x" +
+           std::to_string(ss);
+}
+
 SectorDevice flat_device(std::shared_ptr<ImageFile> file, uint64_t offset, uint32_t size,
                          uint64_t sectors) {
     SectorDevice d;
@@ -231,18 +243,6 @@ bool power_of_two_size(uint32_t s) {
 }
 
 // The sectors of a C x H x S geometry and their bytes; false when either overflows.
-bool geometry_size(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss, uint64_t& sectors,
-                   uint64_t& bytes) {
-    uint64_t per_cyl = 0;
-    return checked_mul(heads, spt, per_cyl) && checked_mul(cyls, per_cyl, sectors) &&
-           checked_mul(sectors, ss, bytes);
-}
-
-std::string geometry_text(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss) {
-    return std::to_string(cyls) + "x" + std::to_string(heads) + "x" + std::to_string(spt) + "x" +
-           std::to_string(ss);
-}
-
 bool open_fdi_hdi(std::shared_ptr<ImageFile> file, const uint8_t* h, DiskImage& out,
                   std::string& error) {
     const uint64_t size = image_file_size(*file);
@@ -353,6 +353,13 @@ bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::stri
     out.kind = "?";
     auto file = image_file_open(path, error);
     if (!file) return false;
+    return disk_open_file(std::move(file), path, disk, out, error);
+}
+
+bool disk_open_file(std::shared_ptr<ImageFile> file, const std::string& path, unsigned disk,
+                    DiskImage& out, std::string& error) {
+    out = DiskImage{};
+    out.kind = "?";
     const uint64_t size = image_file_size(*file);
     std::array<uint8_t, D88_HEADER> h{};
     const size_t head = size_t(std::min<uint64_t>(size, h.size()));

@@ -5,9 +5,12 @@
 // sector device over the image file; sectors are read as they are asked for.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "machine/disk/device.h"
+
+struct ImageFile;
 
 struct DiskImage {
     SectorDevice device;     // the whole disk
@@ -24,3 +27,7 @@ struct DiskImage {
 // first). False with one line saying what does not add up in `error`, and `kind` empty when
 // the file is of no kind known here at all.
 bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::string& error);
+// The same on a file already open (the tests hand one whose writes they cut); `path` names it
+// in the message.
+bool disk_open_file(std::shared_ptr<ImageFile> file, const std::string& path, unsigned disk,
+                    DiskImage& out, std::string& error);

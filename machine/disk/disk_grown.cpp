@@ -57,13 +57,12 @@ Probe open_grown(const std::shared_ptr<ImageFile>& file, const std::string& kind
     uint64_t sectors = 0, bytes = 0;
     if (ss == 0 || spt == 0 || heads == 0 || cyls == 0)
         return error = kind + " geometry has a zero in it", Probe::refused;
-    if (!checked_product({cyls, heads, spt}, sectors) || !checked_product({sectors, ss}, bytes) ||
-        bytes > UINT64_MAX - hs)
+    if (!geometry_size(cyls, heads, spt, ss, sectors, bytes))
         return error = kind + " geometry is too large", Probe::refused;
-    const uint64_t size = image_file_size(*file);
-    if (size > hs + bytes)
-        return error = kind + " file is longer than its geometry " + std::to_string(cyls) + "x" +
-                       std::to_string(heads) + "x" + std::to_string(spt) + "x" + std::to_string(ss),
+    const uint64_t size = image_file_size(*file);  // at least the header: the probes saw it
+    if (size - hs > bytes)
+        return error = kind + " file is longer than its geometry " +
+                       geometry_text(cyls, heads, spt, ss),
                Probe::refused;
     auto g = std::make_shared<Grown>(Grown{file, hs, ss, size});
     out.device.ops = &GROWN_OPS;
@@ -110,9 +109,8 @@ Probe probe_v98_hdd(const std::shared_ptr<ImageFile>& file, const uint8_t* head,
         return error = kind + " sector size " + std::to_string(ss) + " is not one a disk has",
                Probe::refused;
     if (uint64_t(cyls) * heads * spt != total)
-        return error = kind + " geometry " + std::to_string(cyls) + "x" + std::to_string(heads) +
-                       "x" + std::to_string(spt) + " disagrees with its " + std::to_string(total) +
-                       " sectors",
+        return error = kind + " geometry " + geometry_text(cyls, heads, spt, ss) +
+                       " disagrees with its " + std::to_string(total) + " sectors",
                Probe::refused;
     return open_grown(file, kind, V98_HEADER, ss, spt, heads, cyls, out, error);
 }

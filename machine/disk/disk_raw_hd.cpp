@@ -2,10 +2,12 @@
 // end mark and a partition table whose entries land on boot sectors in one of the geometries
 // the PC-98 tools use. The same test picks the geometry of a container whose header carries a
 // PC geometry instead of the one its partition table counts in.
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "machine/disk/container.h"
+#include "machine/disk/partition.h"
 
 namespace {
 
@@ -26,7 +28,10 @@ constexpr std::array<Geometry, 8> GEOMETRIES = {{
     {8, 32, 256},
 }};
 
-constexpr uint32_t ENTRY_SIZE = 32, ENTRIES_MAX = 16;
+// Whole cylinders of `sectors`, as many as a table entry can name.
+uint32_t cylinders_of(uint64_t sectors, uint32_t heads, uint32_t spt) {
+    return uint32_t(std::min<uint64_t>(sectors / (uint64_t(heads) * spt), UINT16_MAX + 1u));
+}
 
 uint16_t le16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
@@ -37,30 +42,28 @@ bool is_boot_sector(const uint8_t* b) {
     return (b[0] == 0xEB || b[0] == 0xE9) && bps >= 256 && bps <= 4096 && (bps & (bps - 1)) == 0;
 }
 
-// Whether the table in the disk's second sector adds up in `g`: every used entry inside the
-// disk, and at least one DOS entry starting on a boot sector.
+// Whether the disk's partition table adds up in `heads` x `spt`: sector 0 ends with the IPL's
+// mark, every used entry lies inside the disk (as the partition reader takes them), and at
+// least one DOS entry starts on a boot sector.
 bool table_fits(const SectorDevice& dev, uint32_t heads, uint32_t spt) {
     const uint32_t ss = dev.sector_size;
     if (heads == 0 || spt == 0 || ss < 256 || dev.sectors < 2) return false;
-    std::vector<uint8_t> b(size_t(ss) * 2);
-    if (!device_read(dev, 0, 2, b.data()) || b[ss - 2] != 0x55 || b[ss - 1] != 0xAA) return false;
-    const uint64_t per_cyl = uint64_t(heads) * spt;
-    const uint32_t entries = std::min(ENTRIES_MAX, ss / ENTRY_SIZE);
-    bool boot = false;
-    std::vector<uint8_t> first(ss);
-    for (uint32_t i = 0; i < entries; i++) {
-        const uint8_t* e = &b[ss + i * ENTRY_SIZE];
-        if (e[0] == 0 && e[1] == 0) continue;
-        const uint8_t sector = e[8], head = e[9];
-        if (head >= heads || sector >= spt) return false;
-        const uint64_t start = (uint64_t(le16(e + 10)) * heads + head) * spt + sector;
-        const uint64_t end = (uint64_t(le16(e + 14)) + 1) * per_cyl;
-        if (start < 2 || end <= start || end > dev.sectors) return false;
-        if ((e[0] & 0x70) == 0x20 && device_read(dev, start, 1, first.data()) &&
-            is_boot_sector(first.data()))
-            boot = true;
-    }
-    return boot;
+    std::vector<uint8_t> b(ss);
+    if (!device_read(dev, 0, 1, b.data()) || b[ss - 2] != 0x55 || b[ss - 1] != 0xAA) return false;
+    DiskImage trial;
+    trial.device = dev;
+    trial.hard_disk = true;
+    trial.heads = heads;
+    trial.track_sectors = spt;
+    trial.cylinders = cylinders_of(dev.sectors, heads, spt);
+    std::vector<Partition> parts;
+    std::string error;
+    if (!partitions_read(trial, parts, error)) return false;
+    for (const Partition& p : parts)
+        if (p.type != PartitionType::other && device_read(dev, p.first, 1, b.data()) &&
+            is_boot_sector(b.data()))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -76,7 +79,7 @@ Probe probe_raw_hd(const std::shared_ptr<ImageFile>& file, DiskImage& out) {
         out.hard_disk = true;
         out.heads = g.heads;
         out.track_sectors = g.track_sectors;
-        out.cylinders = uint32_t(size / g.sector_size / (uint64_t(g.heads) * g.track_sectors));
+        out.cylinders = cylinders_of(dev.sectors, g.heads, g.track_sectors);
         return Probe::opened;
     }
     return Probe::not_mine;
@@ -90,7 +93,7 @@ void hd_fit_geometry(DiskImage& disk) {
             continue;
         disk.heads = g.heads;
         disk.track_sectors = g.track_sectors;
-        disk.cylinders = uint32_t(disk.device.sectors / (uint64_t(g.heads) * g.track_sectors));
+        disk.cylinders = cylinders_of(disk.device.sectors, g.heads, g.track_sectors);
         return;
     }
 }

@@ -24,10 +24,9 @@ Probe probe_slh(const std::shared_ptr<ImageFile>& file, const uint8_t* head, siz
         return error = "SLH sector size " + std::to_string(ss) + " is not one a disk has",
                Probe::refused;
     uint64_t sectors = 0, bytes = 0;
-    if (heads == 0 || spt == 0 || !checked_product({cyls, heads, spt}, sectors) ||
-        !checked_product({sectors, ss}, bytes) || bytes != drive)
-        return error = "SLH geometry " + std::to_string(cyls) + "x" + std::to_string(heads) + "x" +
-                       std::to_string(spt) + "x" + std::to_string(ss) +
+    if (heads == 0 || spt == 0 || !geometry_size(cyls, heads, spt, ss, sectors, bytes) ||
+        bytes != drive)
+        return error = "SLH geometry " + geometry_text(cyls, heads, spt, ss) +
                        " disagrees with its drive size " + std::to_string(drive),
                Probe::refused;
     if (image_file_size(*file) - SLH_HEADER != drive)

@@ -89,8 +89,7 @@ bool write_file(const Volume& v, const std::string& name, const Bytes& data, boo
     if ((fresh ? v.ops->create(v.state.get(), n, false, f) : v.ops->open(v.state.get(), n, 1, f)) !=
         0)
         return false;
-    const bool ok =
-        v.ops->write(v.state.get(), f, 0, data.data(), data.size()) == VolStored::all;
+    const bool ok = v.ops->write(v.state.get(), f, 0, data.data(), data.size()) == VolStored::all;
     return v.ops->close(v.state.get(), f) && ok;
 }
 

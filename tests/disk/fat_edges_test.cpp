@@ -486,9 +486,9 @@ TEST(FatEdges, AFailedChangeInAFullDirectoryPutsBackTheOldBytesOfFreeClusters) {
         EXPECT_FALSE(made);
         const Bytes after = load(img);
         const auto diff = std::mismatch(after.begin(), after.end(), pristine.begin());
-        EXPECT_EQ(diff.first, after.end()) << "byte " << (diff.first - after.begin()) << " of "
-                                           << after.size() << " (clusters at "
-                                           << layout_of(pristine, 0).data_at() << ")";
+        EXPECT_EQ(diff.first, after.end())
+            << "byte " << (diff.first - after.begin()) << " of " << after.size() << " (clusters at "
+            << layout_of(pristine, 0).data_at() << ")";
     }
     EXPECT_GT(n, 2);
 }

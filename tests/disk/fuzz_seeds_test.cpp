@@ -14,8 +14,8 @@ std::string seed(const char* name) {
 }  // namespace
 
 TEST(FuzzSeeds, EachSeedOpensAndReadsItsSaves) {
-    for (const char* name :
-         {"fdi", "hdi", "hdi256", "nhd", "d88", "nfd0", "nfd1", "vfd", "dcp", "fat32"}) {
+    for (const char* name : {"fdi", "hdi", "hdi256", "nhd", "d88", "thd", "v98", "slh", "vhd_fixed",
+                             "vhd_dynamic", "raw_hd", "nfd0", "nfd1", "vfd", "dcp", "fat32"}) {
         SCOPED_TRACE(name);
         ImageRequest req{seed(name), "", false, 0, 0};
         ImageMounted m;

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "machine/disk/disk.h"
 #include "machine/disk/image_volume.h"
 #include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
@@ -68,6 +69,10 @@ class ImageRw : public ::testing::TestWithParam<Kind> {
 
 TEST_P(ImageRw, FindsTheSavesAndReadsThemWithTheirTimes) {
     const Made m = make_image(s, GetParam());
+    DiskImage disk;
+    std::string error;
+    ASSERT_TRUE(disk_open(m.image, 0, disk, error)) << error;
+    EXPECT_EQ(disk.kind, kind_string(GetParam()));
     Opened o = open_image(m.image);
     ASSERT_TRUE(o.m.fat);
     EXPECT_EQ(o.m.dir, "\\SAVEDATA");
@@ -118,7 +123,7 @@ TEST_P(ImageRw, ASaveWritesOnlyItsFilesAndKeepsTheVolumeSound) {
         // Sectors not stored before (one byte repeated) are appended, each ID then saying so.
         EXPECT_GT(after.size(), before.size());
         EXPECT_EQ(floppy_fixture::vfd_unmarked_appended(after, before.size()), 0u);
-    } else {
+    } else if (!grows(GetParam())) {
         EXPECT_EQ(after.size(), before.size());
     }
     EXPECT_EQ(outside_volume(m, after), outside_volume(m, before));
@@ -138,13 +143,9 @@ TEST_P(ImageRw, ASaveWritesOnlyItsFilesAndKeepsTheVolumeSound) {
 }
 
 std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {
-    return kind_file_name(info.param);
+    return kind_label(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, ImageRw,
-                         ::testing::Values(Kind::raw, Kind::fdi, Kind::d88, Kind::hdi, Kind::nhd,
-                                           Kind::nfd0, Kind::nfd1, Kind::vfd, Kind::dcp,
-                                           Kind::dcp_partial, Kind::dip, Kind::d98, Kind::fat32),
-                         kind_name);
+INSTANTIATE_TEST_SUITE_P(Containers, ImageRw, ALL_KINDS, kind_name);
 
 }  // namespace

@@ -38,18 +38,18 @@ TEST_F(ImageE2E, TheFileListFromAnImageIsTheListFromAHostFolder) {
     const std::string folder = s.path("folder");
     std::filesystem::create_directory(folder);
     ASSERT_EQ(process_run({ZRS_DEMO_TOOL, folder}, "", "", ""), 0);
-    // Every container kind our writer makes, the floppies of other emulators among them.
-    const char* const images[] = {"demo.fdi", "demo.hdi", "demo.hdm", "demo.nfd", "demo.vfd",
-                                  "demo.fdd", "demo.dcp", "demo.dcu", "demo.d98"};
-    for (const char* image : images)
-        ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", s.path(image)}, "", "", ""), 0) << image;
-    RunResult r = run(s.path("folder"), shot_step("folder.png") + QUIT);
-    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(run(folder, shot_step("folder.png") + QUIT).status, 0);
     const Shot host = shot("folder.png");
-    for (const char* target : images) {
-        r = run(s.path(target), shot_step(std::string(target) + ".png") + QUIT);
-        EXPECT_EQ(r.status, 0) << target << ": " << r.err;
-        EXPECT_EQ(shot(std::string(target) + ".png").pixels, host.pixels) << target;
+    // Every container kind our writer makes, each opened with IMAGE alone.
+    for (const char* ext :
+         {".fdi", ".hdm", ".d88", ".hdi", ".nhd", ".thd", ".hdd", ".slh", ".fixed.vhd", ".vhd",
+          ".hdn", ".xdf", ".dup", ".nfd", ".vfd", ".fdd", ".dcp", ".dcu"}) {
+        SCOPED_TRACE(ext);
+        const std::string image = s.path(std::string("demo") + ext);
+        ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", image}, "", "", ""), 0);
+        const RunResult r = run(image, shot_step("image.png") + QUIT);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(shot("image.png").pixels, host.pixels);
     }
     // Inside an image PATH is empty: the saves missing from it are not looked for on the host.
     const std::string elsewhere = s.path("elsewhere");
@@ -57,7 +57,8 @@ TEST_F(ImageE2E, TheFileListFromAnImageIsTheListFromAHostFolder) {
     for (const char* name : {"SAVE2.ZRS", "SAVE7.ZRS"})
         std::filesystem::copy_file(folder + "/SAVE1.ZRS", elsewhere + "/" + name);
     std::ofstream(s.path("script.txt")) << shot_step("path.png") + QUIT;
-    r = run_binary(s.dir, {"--headless", "--script", s.path("script.txt"), s.path("demo.fdi")}, "",
+    const RunResult r =
+        run_binary(s.dir, {"--headless", "--script", s.path("script.txt"), s.path("demo.fdi")}, "",
                    {"TZ=UTC", "PATH=" + elsewhere});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(shot("path.png").pixels, host.pixels);
@@ -70,8 +71,19 @@ TEST_P(ImageSaveE2E, ASaveLandsInTheVolumeAndNothingElseChanges) {
     const df::Made m = df::make_image(s, GetParam());
     const df::Bytes before = df::load(m.image);
     const std::string fsck_before = df::fsck_findings(s, df::volume_copy(s, m), 0, m.vol_bytes);
-    const RunResult r = run(m.image, "key DOWN 2\nkey RETURN\nkey F7\nkey ESC\ntype Y\n" + QUIT);
+    // The list first: the one a host folder with the same two saves and times shows.
+    const std::string folder = s.path("folder");
+    std::filesystem::create_directory(folder);
+    df::save(folder + "/SAVE0.ZRS", df::SAVE0);
+    df::save(folder + "/SAVE1.ZRS", df::SAVE1);
+    ASSERT_TRUE(
+        df::sh("touch -t 202301021304.06 " + folder + "/SAVE0.ZRS " + folder + "/SAVE1.ZRS"));
+    ASSERT_EQ(run(folder, shot_step("host.png") + QUIT).status, 0);
+    const RunResult r =
+        run(m.image,
+            shot_step("list.png") + "key DOWN 2\nkey RETURN\nkey F7\nkey ESC\ntype Y\n" + QUIT);
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shot("list.png").pixels, shot("host.png").pixels);
     const df::Bytes after = df::load(m.image);
     ASSERT_NE(after, before);
     EXPECT_EQ(df::outside_volume(m, after), df::outside_volume(m, before));
@@ -92,16 +104,10 @@ TEST_P(ImageSaveE2E, ASaveLandsInTheVolumeAndNothingElseChanges) {
 }
 
 std::string kind_name(const ::testing::TestParamInfo<df::Kind>& info) {
-    return df::kind_file_name(info.param);
+    return df::kind_label(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E,
-                         ::testing::Values(df::Kind::raw, df::Kind::fdi, df::Kind::d88,
-                                           df::Kind::hdi, df::Kind::nhd, df::Kind::nfd0,
-                                           df::Kind::nfd1, df::Kind::vfd, df::Kind::dcp,
-                                           df::Kind::dcp_partial, df::Kind::dip, df::Kind::d98,
-                                           df::Kind::fat32),
-                         kind_name);
+INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E, df::ALL_KINDS, kind_name);
 
 // The same saves made by mtools and put in each container by the tests' own header code: the
 // list is the one a host folder with those files and times gives.
@@ -117,7 +123,7 @@ TEST_F(ImageE2E, TheListFromEachContainerKindIsTheHostFoldersList) {
     const Shot host = shot("folder.png");
     for (int k = 0; k <= int(df::Kind::fat32); k++) {
         const df::Kind kind = df::Kind(k);
-        SCOPED_TRACE(df::kind_file_name(kind));
+        SCOPED_TRACE(df::kind_label(kind));
         const df::Made m = df::make_image(s, kind);
         const RunResult r = run(m.image, shot_step("image.png") + QUIT);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -140,7 +146,6 @@ TEST_P(WriterFloppyE2E, AnEditLandsInTheVolume) {
         {"nfd", ff::Floppy::nfd0}, {"vfd", ff::Floppy::vfd}, {"dcp", ff::Floppy::dcp}};
     for (auto& [e, k] : KINDS)
         if (ext == e) m.floppy = true, m.container = k;
-    m.d88 = ext == "d98";
     ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", m.image}, "", "", ""), 0);
     const df::Bytes before = df::load(m.image);
     m.first_size = before.size();
@@ -168,8 +173,7 @@ TEST_P(WriterFloppyE2E, AnEditLandsInTheVolume) {
     EXPECT_NE(text, saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, WriterFloppyE2E,
-                         ::testing::Values("hdm", "nfd", "vfd", "dcp", "d98"));
+INSTANTIATE_TEST_SUITE_P(Writer, WriterFloppyE2E, ::testing::Values("xdf", "nfd", "vfd", "dcp"));
 
 // The forms of the command line that cannot be used: exit 2 and the reason, in one line
 // unless the saves lie in several directories (then one `IMAGE::PATH` a line after it).
