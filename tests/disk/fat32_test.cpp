@@ -4,6 +4,7 @@
 // the real one. A FAT that is not mirrored is read and written in its active copy only.
 #include <gtest/gtest.h>
 
+#include "machine/disk/fat_info.h"
 #include "machine/disk/image_volume.h"
 #include "tests/disk/disk_fixture.h"
 
@@ -144,6 +145,15 @@ TEST(Fat32, AVolumeMadeByMkfsIsReadAndWrittenAndStaysSound) {
     ASSERT_TRUE(hint >= 2 && hint < l.clusters + 2) << hint;
     const size_t fat0 = size_t(l.reserved) * 512;
     EXPECT_EQ(u32(after, fat0 + 4 * hint) & 0x0FFFFFFF, 0u);
+    // What --info says of it: a FAT32, its free clusters the ones FSInfo now counts.
+    {
+        ImageMounted m;
+        std::string error;
+        ASSERT_TRUE(open_vol(d.image, m, error)) << error;
+        const FatInfo info = fat_info(*m.fat);
+        EXPECT_EQ(info.bits, 32u);
+        EXPECT_EQ(info.free_clusters, free);
+    }
     // Nothing outside the volume changed.
     const Bytes img = load(d.image);
     ASSERT_EQ(img.size(), image_before.size());
