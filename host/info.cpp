@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/image.h"
 #include "host/run.h"
 #include "machine/disk/disk.h"
 #include "machine/disk/fat_info.h"
@@ -147,7 +148,7 @@ int info_print(const Options& o) {
     }
     std::vector<std::string> lines;
     for (const Place& p : places)
-        for (const std::string& d : fat_find_save_dirs(*p.fat))
+        for (const std::string& d : fat_find_dirs_holding(*p.fat, is_save_file_name))
             lines.push_back(p.prefix + disk_prefix + image + "::" + d);
     if (lines.empty()) {
         out += "no save files in the image: " + image + " alone starts in the root of " +

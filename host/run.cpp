@@ -78,7 +78,8 @@ int run_editor() {
 
 int host_run(const Options& o) {
     ImageMounted image;
-    const GameDir where = game_dir_open(o, image);
+    std::string note;  // a line on the image's saves, said on standard error already
+    const GameDir where = game_dir_open(o, image, note);
     if (where == GameDir::refused) return EXIT_USAGE;
 
     // Heap-held: the captured frame is large.

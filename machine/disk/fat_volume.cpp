@@ -42,6 +42,7 @@ void fat_resolve(void* self, const std::string& dos_name, VolNode& out) {
     uint32_t dir = v.cwd;
     if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) dir = 0;
     const std::vector<std::string> parts = dos_name_split(rest);
+    if (!parts.empty()) out.name = parts.back();
     const bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
     for (size_t i = 0; i < parts.size(); i++) {
         const bool last = i + 1 == parts.size() && !trailing;
@@ -126,7 +127,7 @@ uint16_t open_at(FatVolume& v, const EntryLoc& loc, const Entry& e, int mode, Vo
 
 uint16_t fat_open(void* self, const VolNode& node, int mode, VolFileId& id) {
     FatVolume& v = vol_of(self);
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
@@ -425,7 +426,7 @@ uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& 
     if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
     Change ch(v);
     if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
@@ -465,7 +466,7 @@ uint16_t fat_set_read_only(void* self, const VolNode& node, bool read_only) {
     if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
     Change ch(v);
     if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
@@ -505,7 +506,7 @@ uint16_t fat_remove(void* self, const VolNode& node) {
     if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
     Change ch(v);
     if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
@@ -540,7 +541,7 @@ bool fat_make_dir(FatVolume& v, const std::string& path, std::string& error) {
     if (!change_begin(ch)) return false;
     VolNode node;
     fat_resolve(&v, path, node);
-    uint32_t parent;
+    uint32_t parent = 0;
     Name83 n;
     if (node.type != VOL_NONE || node.missing != DOS_ERR_FILE_NOT_FOUND ||
         !parse_where(node.where, parent, n))
@@ -582,31 +583,8 @@ Volume fat_volume(std::shared_ptr<FatVolume> vol) {
     return v;
 }
 
-std::vector<uint8_t> fat_snapshot(const FatVolume& v) {
-    constexpr uint64_t STEP = 64;  // sectors read at a time
-    const size_t n = v.dev.sector_size;
-    std::vector<uint8_t> out(size_t(v.dev.sectors) * n);
-    for (uint64_t s = 0; s < v.dev.sectors; s += STEP) {
-        const uint32_t count = uint32_t(std::min(STEP, v.dev.sectors - s));
-        if (!device_read(v.dev, s, count, out.data() + size_t(s) * n)) return {};
-    }
-    return out;
-}
-
-bool fat_restore(FatVolume& v, const std::vector<uint8_t>& snapshot) {
-    const size_t n = v.dev.sector_size;
-    if (snapshot.empty() || snapshot.size() != size_t(v.dev.sectors) * n ||
-        !device_begin_write(v.dev))
-        return false;
-    std::vector<uint8_t> now(n);
+bool fat_reload(FatVolume& v) {
     bool done = true;
-    for (uint64_t s = 0; done && s < v.dev.sectors; s++) {
-        const uint8_t* was = snapshot.data() + size_t(s) * n;
-        done = device_read(v.dev, s, 1, now.data()) &&
-               (std::memcmp(now.data(), was, n) == 0 || device_write(v.dev, s, 1, was));
-    }
-    done = done && device_sync(v.dev);
-    device_end_write(v.dev);
     for (uint32_t s = 0; done && s < v.fat_used; s++)
         done = read_sector(v, v.reserved + s, v.fat.data() + size_t(s) * v.bps);
     return done;

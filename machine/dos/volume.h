@@ -23,6 +23,7 @@ struct VolNode {
     bool unreadable = false;  // cannot be opened for reading (a host file without read bits)
     uint16_t missing = 0;     // VOL_NONE: DOS_ERR_FILE_NOT_FOUND or DOS_ERR_PATH_NOT_FOUND
     std::string where;        // the kind's own name for the node (or for the file to create)
+    std::string name;  // the last part of the DOS name resolved, as given: for a front end's use
 };
 
 // How a write ended. A write that cannot store all its bytes stores none: the kind puts back

@@ -181,6 +181,7 @@ void resolve(void* self, const std::string& dos_name, VolNode& out) {
     bool known = false;  // `st` already holds the last component's status
     HostStat st;
     std::vector<std::string> parts = dos_name_split(dos_name.substr(root_length));
+    if (!parts.empty()) out.name = parts.back();
     found = !parts.empty();
     for (const std::string& part : parts) {
         known = false;

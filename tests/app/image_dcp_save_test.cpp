@@ -41,7 +41,8 @@ TEST_F(ImageDcpSave, ASaveNeedingATrackNotStoredShowsTheFailureMessage) {
     ImageMounted m;
     std::string error;
     std::vector<std::string> several;
-    ASSERT_TRUE(image_volume_open(ImageRequest{img, "", false, 0, 0}, m, error, several)) << error;
+    ASSERT_TRUE(image_volume_open(ImageRequest{img, "", false, 0, 0, save_file}, m, error, several))
+        << error;
     cfg.volume = fat_volume(m.fat);
     boot();
     Bytes shown;

@@ -503,6 +503,7 @@ TEST_F(Damage, EveryCaseIsRefusedOrReadAsAnErrorAndTheImageStaysAsItWas) {
         save(path, img);
         ImageRequest req;
         req.image = path;
+        req.wanted = save_file;
         if (c.dir) {
             req.dir = c.dir;
             req.dir_given = true;
@@ -560,7 +561,8 @@ TEST_F(Damage, TheSaveSearchSurvivesADirectoryLeadingBackToItsParent) {
     ImageMounted m;
     std::string error;
     std::vector<std::string> several;
-    ASSERT_TRUE(image_volume_open(ImageRequest{path, "", false, 0, 0}, m, error, several));
+    ASSERT_TRUE(
+        image_volume_open(ImageRequest{path, "", false, 0, 0, save_file}, m, error, several));
     EXPECT_EQ(m.dir, "\\");
     VolNode n;
     Volume v = fat_volume(m.fat);

@@ -89,7 +89,8 @@ TEST_P(DemoImage, OpensCleanAndTakesAnEdit) {
     {
         ImageMounted im;
         std::vector<std::string> several;
-        ASSERT_TRUE(image_volume_open({m.image, "", false, 0, 0}, im, error, several)) << error;
+        ASSERT_TRUE(image_volume_open({m.image, "", false, 0, 0, save_file}, im, error, several))
+            << error;
         EXPECT_EQ(im.dir, "\\SAVEDATA");
         std::string saved;
         ASSERT_TRUE(mtype(vol, "SAVEDATA/SAVE0.ZRS", saved));
@@ -99,7 +100,8 @@ TEST_P(DemoImage, OpensCleanAndTakesAnEdit) {
     }
     ImageMounted again;
     std::vector<std::string> several;
-    ASSERT_TRUE(image_volume_open({m.image, "", false, 0, 0}, again, error, several)) << error;
+    ASSERT_TRUE(image_volume_open({m.image, "", false, 0, 0, save_file}, again, error, several))
+        << error;
     EXPECT_EQ(read_file(again, "SAVE1.ZRS"), grown);
     EXPECT_EQ(read_file(again, "SAVE3.ZRS"), fresh);
     const Bytes after = load(m.image);
@@ -142,7 +144,7 @@ TEST(DemoImageSizes, ALargeDynamicVhdAllocatesOnlyWhatWasWritten) {
     EXPECT_EQ(disk.cylinders, 1024u * 15);
     ImageMounted m;
     std::vector<std::string> several;
-    ASSERT_TRUE(image_volume_open({image, "", false, 0, 0}, m, error, several)) << error;
+    ASSERT_TRUE(image_volume_open({image, "", false, 0, 0, save_file}, m, error, several)) << error;
     EXPECT_EQ(m.dir, "\\SAVEDATA");
     EXPECT_TRUE(m.fat->fat16);
     EXPECT_EQ(m.fat->spc * m.fat->bps, 16384u);

@@ -68,6 +68,13 @@ inline bool sh(const std::string& cmd, std::string* out = nullptr) {
     return st == 0;
 }
 
+// The files the tests' images are searched for, as the editor's host searches them: SAVE0.ZRS
+// to SAVE9.ZRS.
+inline bool save_file(const std::string& name) {
+    return name.size() == 9 && name.compare(0, 4, "SAVE") == 0 && name[4] >= '0' &&
+           name[4] <= '9' && name.compare(5, 4, ".ZRS") == 0;
+}
+
 struct Scratch {
     std::string dir;
     Scratch() : dir(shell_dir_make("zrs-disk")) {}

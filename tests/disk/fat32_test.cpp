@@ -67,7 +67,7 @@ Bytes fat_copy(const Bytes& v, const Layout& l, uint32_t k) {
 
 bool open_vol(const std::string& image, ImageMounted& m, std::string& error) {
     std::vector<std::string> several;
-    return image_volume_open(ImageRequest{image, "", false, 0, 0}, m, error, several);
+    return image_volume_open(ImageRequest{image, "", false, 0, 0, save_file}, m, error, several);
 }
 
 Bytes read_file(const Volume& v, const std::string& name) {

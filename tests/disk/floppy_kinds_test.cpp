@@ -20,7 +20,7 @@ struct Opened {
 Opened open_image(const std::string& path) {
     Opened o;
     std::vector<std::string> several;
-    o.ok = image_volume_open(ImageRequest{path, "", false, 0, 0}, o.m, o.error, several);
+    o.ok = image_volume_open(ImageRequest{path, "", false, 0, 0, save_file}, o.m, o.error, several);
     return o;
 }
 

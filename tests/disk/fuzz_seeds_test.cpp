@@ -4,6 +4,7 @@
 
 #include "machine/disk/disk.h"
 #include "machine/disk/image_volume.h"
+#include "tests/disk/disk_fixture.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ TEST(FuzzSeeds, EachSeedOpensAndReadsItsSaves) {
     for (const char* name : {"fdi", "hdi", "hdi256", "nhd", "d88", "thd", "v98", "slh", "vhd_fixed",
                              "vhd_dynamic", "raw_hd", "nfd0", "nfd1", "vfd", "dcp", "fat32"}) {
         SCOPED_TRACE(name);
-        ImageRequest req{seed(name), "", false, 0, 0};
+        ImageRequest req{seed(name), "", false, 0, 0, disk_fixture::save_file};
         ImageMounted m;
         std::string error;
         std::vector<std::string> several;

@@ -26,6 +26,7 @@ Opened open_image(const std::string& image, const std::string& dir = "", bool gi
     req.image = image;
     req.dir = dir;
     req.dir_given = given;
+    req.wanted = save_file;
     EXPECT_TRUE(image_volume_open(req, o.m, error, several)) << error;
     if (o.m.fat) o.vol = fat_volume(o.m.fat);
     return o;

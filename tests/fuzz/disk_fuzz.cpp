@@ -45,7 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     for (unsigned disk : {0u, 2u}) {
-        ImageRequest req{path, "", false, disk, 0};
+        ImageRequest req{path,
+                         "",
+                         false,
+                         disk,
+                         0,
+                         [](const std::string& name) {
+                             return name.size() == 9 && name.compare(0, 4, "SAVE") == 0; }};
         ImageMounted m;
         std::string error;
         std::vector<std::string> several;
