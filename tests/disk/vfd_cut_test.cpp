@@ -25,7 +25,7 @@ std::shared_ptr<FatVolume> mount(std::shared_ptr<ImageFile> file, const std::str
 TEST(VfdCut, EveryCutOfASaveThatStoresNewSectorsLeavesAnImageWithTheOldOrNewSave) {
     Scratch s;
     const std::string path = s.path("demo.vfd");
-    ASSERT_TRUE(sh(std::string(ZRS_DEMO_TOOL) + " --image " + path));
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", path}, "", "", ""), 0);
     const Bytes pristine = load(path);
     Bytes old;
     {
