@@ -15,7 +15,7 @@ struct Options {
     int ems_pages = 256;
     std::string ank_font, kanji_font;  // "" for the defaults
     std::string font_rom;  // a character-generator dump (FONT.ROM or FONT.BMP); "" for none
-    bool info = false;  // --info: print what is in DIR and end
+    bool info = false;     // --info: print what is in DIR and end
     bool help = false, version = false;
 };
 

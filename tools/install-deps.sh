@@ -20,8 +20,9 @@ else
   packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev xfonts-shinonome libpng-dev
             googletest libgtest-dev libbenchmark-dev
             xvfb xdotool x11-apps clang libclang-rt-14-dev valgrind)
-  # The disk-image tests make and check their fixtures with these (never used at run time).
-  packages+=(mtools dosfstools)
+  # The disk-image tests make and check their fixtures with these (never used at run time);
+  # qemu-img reads the VHD files our writer and the editor leave, as a second reader.
+  packages+=(mtools dosfstools qemu-utils)
   # The Debian package: CPack's tools for it (dpkg-shlibdeps, file) and its test's checkers.
   packages+=(dpkg-dev file lintian desktop-file-utils)
   if [ "${1:-}" = windows ]; then

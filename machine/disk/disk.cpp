@@ -393,16 +393,19 @@ bool disk_open_file(std::shared_ptr<ImageFile> file, const std::string& path, un
     } else if (d88) {
         done = open_d88(file, disk, out, error);
     } else if (tried(probe_v98_hdd(file, h.data(), head, out, error)) ||
-               tried(probe_slh(file, h.data(), head, out, error)) ||
-               tried(probe_vhd(file, out, error))) {
+               tried(probe_slh(file, h.data(), head, out, error))) {
         done = p == Probe::opened;
     } else if (header) {
         done = open_fdi_hdi(file, h.data(), out, error);
         // A header that does not add up on a file of a raw floppy's size is that floppy's first
         // sector (a disk without a boot sector may start so).
         if (!done && raw) done = open_raw(file, *raw, out, error);
-    } else if (tried(probe_thd(file, h.data(), head, out, error))) {
+    } else if (tried(probe_vhd(file, out, error))) {
         done = p == Probe::opened;
+    } else if (tried(probe_thd(file, h.data(), head, out, error))) {
+        // The same for a floppy's first sector that reads as a THD header.
+        done = p == Probe::opened;
+        if (!done && raw) done = open_raw(file, *raw, out, error);
     } else if (raw) {
         done = open_raw(file, *raw, out, error);
     } else if (dcp_shaped(h.data(), head)) {

@@ -1,7 +1,7 @@
 // Container forms beyond the common ones: a D88 file holding several disks (`--disk N`) and
 // one with the old 160-track header, an NHD whose sector size lies at the other offset, a
-// hard disk with two partitions where the saves lie in the second, and a VHD whose footer
-// gives a PC geometry.
+// hard disk with two partitions where the saves lie in the second, VHDs whose footer gives a
+// PC geometry or whose end footer is lost, and VHDs made by qemu-img.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +10,7 @@
 #include "machine/disk/fat_internal.h"
 #include "machine/disk/image_volume.h"
 #include "tests/disk/disk_fixture.h"
+#include "tests/disk/vol_files.h"
 
 using namespace disk_fixture;
 
@@ -220,6 +221,43 @@ TEST(Containers, ADynamicVhdWithoutItsEndFooterIsReadFromTheCopyAndNotWritten) {
         ASSERT_TRUE(open_image({made.image, "", false, 0, 0, save_file}, m, error)) << error;
         EXPECT_TRUE(m.fat->dev.read_only);
         EXPECT_EQ(read_from(m, "SAVE0.ZRS"), SAVE0);
+    }
+}
+
+// VHDs made by qemu-img (a writer of its own: its blocks, its PC geometry in the footer) from a
+// disk mtools filled: each opens with IMAGE alone, takes an edit, and qemu-img reads it back.
+TEST(Containers, VhdsMadeByQemuImgOpenAndTakeAnEdit) {
+    Scratch s;
+    const hd_wrap::Shape g = hd_wrap::shape(hd_wrap::Hd::vhd_dynamic);
+    const std::string raw = s.path("disk.raw");
+    uint64_t at = 0;
+    ASSERT_TRUE(make_raw_hd(raw, g, 300, at));
+    const std::string vol = raw + "@@" + std::to_string(at);
+    ASSERT_TRUE(mmd(vol, "GAME"));
+    ASSERT_TRUE(mcopy_in(vol, host_file(s, "SAVE2.ZRS", SAVE0), "GAME/SAVE2.ZRS"));
+    for (const char* sub : {"dynamic", "fixed"}) {
+        SCOPED_TRACE(sub);
+        const std::string vhd = s.path(std::string(sub) + ".vhd");
+        ASSERT_TRUE(sh("qemu-img convert -f raw -O vpc -o subformat=" + std::string(sub) + " " +
+                       raw + " " + vhd));
+        ImageMounted m;
+        std::string error;
+        ASSERT_TRUE(open_image({vhd, "", false, 0, 0, save_file}, m, error)) << error;
+        EXPECT_EQ(m.dir, "\\GAME");
+        EXPECT_EQ(read_from(m, "SAVE2.ZRS"), SAVE0);
+        const Bytes edit = pattern(6000, 3);
+        ASSERT_TRUE(vol_files::write(fat_volume(m.fat), "SAVE2.ZRS", edit, false));
+        ASSERT_TRUE(vol_files::write(fat_volume(m.fat), "SAVE7.ZRS", SAVE1, true));
+        m = ImageMounted{};
+        const Bytes disk = qemu_disk(s, vhd);
+        ASSERT_FALSE(disk.empty());
+        const std::string back = s.path("back.raw");
+        save(back, disk);
+        std::string text;
+        ASSERT_TRUE(mtype(back + "@@" + std::to_string(at), "GAME/SAVE2.ZRS", text));
+        EXPECT_EQ(Bytes(text.begin(), text.end()), edit);
+        ASSERT_TRUE(mtype(back + "@@" + std::to_string(at), "GAME/SAVE7.ZRS", text));
+        EXPECT_EQ(Bytes(text.begin(), text.end()), SAVE1);
     }
 }
 

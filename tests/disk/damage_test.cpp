@@ -228,6 +228,12 @@ const Case CASES[] = {
          put32(b, 28, 77);
      },
      Outcome::sound},
+    {"a raw 2HD disk whose first bytes read as a THD header", Base::fd_2hd,
+     [](Bytes& b) {
+         std::fill(b.begin(), b.begin() + 256, 0);
+         b[0] = 1;
+     },
+     Outcome::sound},
     // containers
     {"image cut short", Base::fdi, [](Bytes& b) { b.resize(b.size() - 1024); }, Outcome::refused},
     {"container header size 0", Base::fdi, [](Bytes& b) { put32(b, 8, 0); }, Outcome::refused},

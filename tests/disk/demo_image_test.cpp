@@ -1,7 +1,8 @@
 // The images make_demo_saves writes, one of each container kind: each opens with IMAGE alone
 // in \SAVEDATA, its volume cut out of the container (by the tests' own code) is one fsck.fat
 // finds nothing wrong with, and an edit saved into it reads back through the container and
-// through mtools, touching nothing the volume does not own.
+// through mtools (a VHD's disk also as qemu-img reads it), touching nothing the volume does
+// not own.
 #include <gtest/gtest.h>
 
 #include "machine/disk/disk.h"
@@ -113,6 +114,9 @@ TEST_P(DemoImage, OpensCleanAndTakesAnEdit) {
     EXPECT_EQ(Bytes(text.begin(), text.end()), grown);
     ASSERT_TRUE(mtype(vol_after, "SAVEDATA/SAVE3.ZRS", text));
     EXPECT_EQ(Bytes(text.begin(), text.end()), fresh);
+    if (w.kind == Kind::vhd_fixed || w.kind == Kind::vhd_dynamic) {
+        EXPECT_EQ(qemu_disk(s, m.image), hd_wrap::unwrap(m.hd_kind, after, m.disk_bytes));
+    }
     if (w.kind == Kind::vhd_dynamic) {
         EXPECT_EQ(hd_wrap::vhd_fault(after), "");
         const auto old_bat = hd_wrap::vhd_bat(before), new_bat = hd_wrap::vhd_bat(after);

@@ -363,6 +363,16 @@ inline std::string mformat_part(const std::string& path, const HdLayout& l, cons
     return made ? where : "";
 }
 
+// The whole disk of a VHD as qemu-img, a reader of its own, converts it; empty when it cannot.
+inline Bytes qemu_disk(const Scratch& s, const std::string& vhd) {
+    const std::string out = s.path("qemu.raw");
+    std::filesystem::remove(out);
+    if (!sh("qemu-img convert -f vpc -O raw " + vhd + " " + out)) return {};
+    Bytes b = load(out);
+    std::filesystem::remove(out);
+    return b;
+}
+
 // fsck.fat's findings on the volume cut out of an image (it has no offset option).
 inline std::string fsck_findings(const Scratch& s, const std::string& image, uint64_t at,
                                  uint64_t bytes) {

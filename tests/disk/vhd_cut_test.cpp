@@ -92,12 +92,18 @@ TEST(VhdCut, EveryCutOfABlockAllocatingSaveLeavesAValidDiskAndTheOldOrNewSave) {
         const Bytes disk = hd_wrap::unwrap(hd_wrap::Hd::vhd_dynamic, after, 600 * HD_CYL_BYTES);
         const std::string vol = s.path("volume.img");
         disk_fixture::save(vol, Bytes(disk.begin() + long(HD_CYL_BYTES), disk.end()));
+        // qemu-img, a reader of its own, takes the file after every cut; it reads a block's
+        // data without its bitmap, so it sees a sector written before its bit was set, which
+        // only a finished save promises.
+        const Bytes by_qemu = qemu_disk(s, path);
+        EXPECT_EQ(by_qemu.size(), disk.size());
         std::string text;
         ASSERT_TRUE(mtype(vol, "SAVEDATA/SAVE0.ZRS", text));
         const Bytes now(text.begin(), text.end());
         EXPECT_TRUE(now == old || now == fresh) << now.size();
         if (done) {
             EXPECT_EQ(now, fresh);
+            EXPECT_EQ(by_qemu, disk);
             EXPECT_NE(hd_wrap::vhd_bat(after)[1], 0xFFFFFFFFu) << "the save allocated a block";
             break;
         }
