@@ -31,8 +31,10 @@ Bytes read_from(const ImageMounted& m, const std::string& name) {
     return b;
 }
 
-bool open_image(const ImageRequest& req, ImageMounted& m, std::string& error) {
+// Opens as the editor does: without a PATH, the directory holding the save files.
+bool open_image(ImageRequest req, ImageMounted& m, std::string& error) {
     std::vector<std::string> several;
+    if (!req.wanted) req.wanted = save_file;
     return image_volume_open(req, m, error, several);
 }
 
