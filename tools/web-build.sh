@@ -48,7 +48,7 @@ replace_if_changed "$build/glyphs.rom.new" "$build/glyphs.rom"
 # the page copies into its private storage at each load.
 # (with the FAT code it writes images through, and the host file functions that code uses)
 native_tool make_demo_saves "$root/tools/make_demo_saves.cpp" "$root/tools/demo_image.cpp" \
-  $(ls "$root"/machine/disk/*.cpp | grep -v '_windows\.cpp$') \
+  "$root/tools/demo_floppy.cpp" $(ls "$root"/machine/disk/*.cpp | grep -v '_windows\.cpp$') \
   "$root/machine/dos/hostfile_posix.cpp" "$root/machine/dos/dos_name.cpp"
 rm -rf "$build/demo.new"
 mkdir -p "$build/demo.new" "$build/demo"

@@ -287,7 +287,7 @@ TEST(Containers, APartitionStartingPastACylinderBoundaryCountsItsHeadAndSector) 
     ASSERT_TRUE(mcopy_in(p, host_file(s, "SAVE0.ZRS", Bytes(5, 6)), "SAVE0.ZRS"));
     ImageMounted m;
     std::string error;
-    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0, save_file}, m, error)) << error;
     EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(5, 6));
 }
 
