@@ -13,6 +13,8 @@ struct ImageFile {
     int fd = -1;
     bool writable = false;
     struct stat seen {};
+    ImageRefusal refused = ImageRefusal::none;
+    uint32_t refusals = 0;
     ~ImageFile() {
         if (fd >= 0) ::close(fd);
     }
@@ -36,6 +38,12 @@ bool lock(int fd, short type) {
     l.l_type = type;
     l.l_whence = SEEK_SET;
     return ::fcntl(fd, F_SETLK, &l) == 0;
+}
+
+bool refuse(ImageFile& f, ImageRefusal why) {
+    f.refused = why;
+    f.refusals++;
+    return false;
 }
 
 }  // namespace
@@ -95,11 +103,21 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
 }
 
 bool image_file_begin_write(ImageFile& f) {
-    if (!f.writable) return false;
+    if (!f.writable) return refuse(f, ImageRefusal::read_only);
     struct stat now {};
     if (::fstat(f.fd, &now) != 0 || now.st_size != f.seen.st_size || !same_time(now, f.seen))
-        return false;
-    return lock(f.fd, F_WRLCK);
+        return refuse(f, ImageRefusal::changed);
+    if (!lock(f.fd, F_WRLCK)) return refuse(f, ImageRefusal::locked);
+    f.refused = ImageRefusal::none;
+    return true;
+}
+
+ImageRefusal image_file_refusal(const ImageFile& f) {
+    return f.refused;
+}
+
+uint32_t image_file_refusals(const ImageFile& f) {
+    return f.refusals;
 }
 
 void image_file_end_write(ImageFile& f) {
