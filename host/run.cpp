@@ -207,6 +207,7 @@ int host_run(const Options& options) {
 
     bool window = false;
     int status = EXIT_OK;
+    int runs = 0;
     for (;;) {
         std::string error;
         const ImageMounted* image = now.where == GameDir::image ? &now.image : nullptr;
@@ -240,6 +241,9 @@ int host_run(const Options& options) {
             if (!image && !folder_has_saves(now.o.dir.empty() ? "." : now.o.dir))
                 notice(notice_no_saves(place_name(place)), false);
         }
+        if (options.more_dirs > 0 && runs == 0)
+            notice(notice_several(size_t(options.more_dirs) + 1, options.dir), false);
+        runs++;
 
         bool again = false;
         status = run_editor(again);
