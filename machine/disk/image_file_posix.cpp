@@ -102,14 +102,18 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
     return true;
 }
 
+// The lock comes first: a writer that takes it between the check and our write would go
+// unnoticed. The identity our own change leaves is read before the lock is let go.
 bool image_file_begin_write(ImageFile& f) {
     if (!f.writable) return refuse(f, ImageRefusal::read_only);
-    struct stat now {};
-    if (::fstat(f.fd, &now) != 0 || now.st_size != f.seen.st_size || !same_time(now, f.seen))
-        return refuse(f, ImageRefusal::changed);
     if (!lock(f.fd, F_WRLCK)) return refuse(f, ImageRefusal::locked);
-    f.refused = ImageRefusal::none;
-    return true;
+    struct stat now {};
+    if (::fstat(f.fd, &now) == 0 && now.st_size == f.seen.st_size && same_time(now, f.seen)) {
+        f.refused = ImageRefusal::none;
+        return true;
+    }
+    lock(f.fd, F_UNLCK);
+    return refuse(f, ImageRefusal::changed);
 }
 
 ImageRefusal image_file_refusal(const ImageFile& f) {
@@ -121,9 +125,9 @@ uint32_t image_file_refusals(const ImageFile& f) {
 }
 
 void image_file_end_write(ImageFile& f) {
-    lock(f.fd, F_UNLCK);
     struct stat now {};
     if (::fstat(f.fd, &now) == 0) f.seen = now;
+    lock(f.fd, F_UNLCK);
 }
 
 bool image_file_sync(ImageFile& f) {

@@ -110,18 +110,23 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
     return true;
 }
 
+// The lock comes first: a writer that takes it between the check and our write would go
+// unnoticed. The identity our own change leaves is read before the lock is let go.
 bool image_file_begin_write(ImageFile& f) {
-    uint64_t size = 0;
-    FILETIME written{};
     if (!f.writable) return refuse(f, ImageRefusal::read_only);
-    if (!status(f.h, size, written) || size != f.size || CompareFileTime(&written, &f.written) != 0)
-        return refuse(f, ImageRefusal::changed);
     OVERLAPPED o{};
     if (!LockFileEx(f.h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
                     &o))
         return refuse(f, ImageRefusal::locked);
-    f.refused = ImageRefusal::none;
-    return true;
+    uint64_t size = 0;
+    FILETIME written{};
+    if (status(f.h, size, written) && size == f.size && CompareFileTime(&written, &f.written) == 0) {
+        f.refused = ImageRefusal::none;
+        return true;
+    }
+    OVERLAPPED u{};
+    UnlockFileEx(f.h, 0, MAXDWORD, MAXDWORD, &u);
+    return refuse(f, ImageRefusal::changed);
 }
 
 ImageRefusal image_file_refusal(const ImageFile& f) {
@@ -133,9 +138,9 @@ uint32_t image_file_refusals(const ImageFile& f) {
 }
 
 void image_file_end_write(ImageFile& f) {
+    status(f.h, f.size, f.written);
     OVERLAPPED o{};
     UnlockFileEx(f.h, 0, MAXDWORD, MAXDWORD, &o);
-    status(f.h, f.size, f.written);
 }
 
 bool image_file_sync(ImageFile& f) {
