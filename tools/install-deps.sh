@@ -16,6 +16,7 @@ if [ "${1:-}" = web ]; then
   packages=(cmake make g++ pkg-config emscripten chromium xfonts-shinonome dpkg-dev xz-utils)
 else
   packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev xfonts-shinonome libpng-dev
+            libdbus-1-dev
             googletest libgtest-dev libbenchmark-dev
             xvfb xdotool x11-apps clang libclang-rt-14-dev valgrind)
   # The disk-image tests make and check their fixtures with these (never used at run time).
