@@ -108,7 +108,7 @@ cat >"$WORK/bin/zenity" <<FAKE
 echo "\$*" >>"$WORK/zenity.log"
 case "\$*" in
   *--list*) [ -f "$WORK/pick" ] && exec cat "$WORK/pick"; exit 1 ;;
-  *--file-selection*) echo "$WORK/chosen"; exit 0 ;;
+  *--file-selection*) exec cat "$WORK/file" ;;
 esac
 exit 1
 FAKE
@@ -119,6 +119,7 @@ start_in_empty() {
   win=$(wait_window) || fail "no window appeared"
 }
 echo folder >"$WORK/pick"
+echo "$WORK/chosen" >"$WORK/file"
 start_in_empty
 wait_title "$win" "zrsedit - chosen"
 close_now "$win"
@@ -139,7 +140,16 @@ rm -rf "$WORK/chosen"
 rm -f "$WORK/pick"
 start_in_empty
 wait_title "$win" "zrsedit - empty"
-close_now "$win"
 grep -q "$WORK/chosen" "$WORK/zenity.log" && fail "a place that is gone was offered"
 grep -q "no save file" "$WORK/chooser.err" || fail "no word that the folder holds no save file"
+# Alt+O on the file list asks again and opens the image picked.
+echo image >"$WORK/pick"
+echo "$WORK/demo.fdi" >"$WORK/file"
+capture_settled "$win" "$WORK/empty.xwd"
+xdotool mousemove --window "$win" 600 20
+sleep 0.2
+xdotool key alt+o
+wait_title "$win" 'zrsedit - demo.fdi::\SAVEDATA'
+grep -q -- "--file-filter=Disk images | \*.fdi" "$WORK/zenity.log" || fail "the image dialog has no filter"
+close_now "$win"
 echo "ok"
