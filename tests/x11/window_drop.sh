@@ -8,27 +8,10 @@
 # Usage: window_drop.sh ZRSEDIT MAKE_DEMO_SAVES XWD_CHECK X_CLOSE X_DROP
 ZRS=$1 DEMO=$2 CHECK=$3 CLOSE=$4 DROP=$5
 . "$(dirname "$0")/x11_lib.sh"
+. "$(dirname "$0")/title_lib.sh"
 start_x 1600x1000x24
 export XDG_CONFIG_HOME=$WORK/config
 unset DBUS_SESSION_BUS_ADDRESS
-
-# Waits (at most 20 s) for window `1`'s title to be `2`.
-wait_title() {
-  for _ in $(seq 400); do
-    [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ] && return 0
-    sleep 0.05
-  done
-  fail "the title is '$(xdotool getwindowname "$1")', not '$2'"
-}
-
-# Ends the editor at once (two closes) and waits for it.
-close_now() {
-  "$CLOSE" "$1"
-  sleep 0.2
-  "$CLOSE" "$1"
-  wait_exit "$APP_PID" 10
-  APP_PID=
-}
 
 demo_dir "$WORK/a"
 "$DEMO" --image "$WORK/demo.fdi" >/dev/null

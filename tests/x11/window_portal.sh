@@ -6,6 +6,7 @@
 # Usage: window_portal.sh ZRSEDIT MAKE_DEMO_SAVES X_CLOSE FAKE_PORTAL
 ZRS=$1 DEMO=$2 CLOSE=$3 PORTAL=$4
 . "$(dirname "$0")/x11_lib.sh"
+. "$(dirname "$0")/title_lib.sh"
 command -v dbus-daemon >/dev/null || { echo "no dbus-daemon: skipped"; exit $SKIP; }
 start_x 1280x800x24
 export XDG_CONFIG_HOME=$WORK/config
@@ -28,14 +29,6 @@ done
 [ -s "$WORK/bus" ] || fail "no private session bus"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus")
 
-wait_title() {
-  for _ in $(seq 400); do
-    [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ] && return 0
-    sleep 0.05
-  done
-  fail "the title is '$(xdotool getwindowname "$1")', not '$2'"
-}
-
 # One start in the empty folder with the portal handing back `1`; the title must become `2`.
 start_with_pick() {
   if [ -n "$FAKE_PID" ]; then
@@ -52,11 +45,7 @@ start_with_pick() {
   APP_PID=$!
   win=$(wait_window) || fail "no window appeared"
   wait_title "$win" "$2"
-  "$CLOSE" "$win"
-  sleep 0.2
-  "$CLOSE" "$win"
-  wait_exit "$APP_PID" 10
-  APP_PID=
+  close_now "$win"
 }
 
 mkdir -p "$WORK/empty" "$WORK/images"
