@@ -5,10 +5,12 @@
 # while a slot is open changes nothing. Started without DIR in an empty folder, the editor asks
 # the desktop's chooser (a stand-in zenity here, with no portal) and opens what it names; the
 # place is remembered and offered first at the next start, and forgotten once it is gone.
+# Without a console, the host's line on a read-only save file also comes in a message box.
 # Usage: window_drop.sh ZRSEDIT MAKE_DEMO_SAVES XWD_CHECK X_CLOSE X_DROP
 ZRS=$1 DEMO=$2 CHECK=$3 CLOSE=$4 DROP=$5
 . "$(dirname "$0")/x11_lib.sh"
 . "$(dirname "$0")/title_lib.sh"
+command -v xwininfo >/dev/null || { echo "no xwininfo: skipped"; exit $SKIP; }
 start_x 1600x1000x24
 export XDG_CONFIG_HOME=$WORK/config
 unset DBUS_SESSION_BUS_ADDRESS
@@ -81,6 +83,35 @@ done
 [ -n "$same" ] || fail "a drop while a slot is open changed the screen"
 title=$(xdotool getwindowname "$win")
 [[ $title == "zrsedit - a - a slot is open"* ]] || fail "the title says '$title'"
+close_now "$win"
+
+# Without a console the host's line about a read-only save file comes in a message box too.
+demo_dir "$WORK/ro"
+chmod 0444 "$WORK/ro/SAVE1.ZRS"
+"$ZRS" --scale 1 "$WORK/ro" >/dev/null 2>"$WORK/ro.err" &
+APP_PID=$!
+win=$(wait_window) || fail "no window appeared"
+capture_settled "$win" "$WORK/ro.xwd"
+xdotool mousemove --window "$win" 600 20
+sleep 0.2
+xdotool key Down Down Return
+# (SDL names its box in UTF-8 only, which xdotool does not match: xwininfo lists it.)
+message_box() { xwininfo -root -tree | awk '/^ +0x[0-9a-f]+ "zrsedit": / {print $1; exit}'; }
+box=
+for _ in $(seq 400); do
+  box=$(message_box)
+  [ -n "$box" ] && break
+  sleep 0.05
+done
+[ -n "$box" ] || fail "no message box came"
+grep -q "SAVE1.ZRS cannot be opened for editing, being read-only" "$WORK/ro.err" ||
+  fail "no line about the read-only save file"
+"$CLOSE" "$((box))"
+for _ in $(seq 200); do
+  [ -z "$(message_box)" ] && break
+  sleep 0.05
+done
+[ -z "$(message_box)" ] || fail "the box stayed"
 close_now "$win"
 
 # Started without DIR in an empty folder: the stand-in chooser's pick is opened.
