@@ -3,6 +3,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Our own builds stop at any warning; a plain cmake build (a packager's) only warns. The web
+# page's and the fuzz targets' build scripts read it from the environment.
+ZRS_WERROR ?= ON
+export ZRS_WERROR
 
 WINDOWS_BUILD ?= build-windows
 BENCH_BUILD ?= build-bench
@@ -18,7 +22,8 @@ deps:
 build: deps
 	@mkdir -p $(BUILD)
 	@echo "building in $(BUILD) (output in $(BUILD)/build.log)"
-	@{ cmake -S . -B $(BUILD) $(CMAKE_FLAGS) && cmake --build $(BUILD) -j $(JOBS); } \
+	@{ cmake -S . -B $(BUILD) -DZRS_WERROR=$(ZRS_WERROR) $(CMAKE_FLAGS) && \
+		cmake --build $(BUILD) -j $(JOBS); } \
 		>$(BUILD)/build.log 2>&1 || { tail -n 40 $(BUILD)/build.log; echo "the build failed"; false; }
 
 run: build
@@ -30,7 +35,8 @@ test: build
 
 bench: deps
 	@tools/install-deps.sh web
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRS_BENCH=ON >/dev/null
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRS_BENCH=ON \
+		-DZRS_WERROR=$(ZRS_WERROR) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves $(BENCH_PROGRAMS) \
 		>$(BENCH_BUILD)/build.log 2>&1 || (tail -30 $(BENCH_BUILD)/build.log; false)
 	@bench/run.sh $(BENCH_BUILD)
@@ -41,7 +47,7 @@ windows:
 	@tools/install-deps.sh windows
 	@tools/windows-deps.sh $(WINDOWS_BUILD)
 	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-		-DZRS_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps -DZRS_BENCH=OFF \
+		-DZRS_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps -DZRS_BENCH=OFF -DZRS_WERROR=$(ZRS_WERROR) \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
 

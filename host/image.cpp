@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/save.h"
 #include "machine/dos/hostfile.h"
 
 namespace {
@@ -19,7 +20,31 @@ GameDir refuse(const std::string& line, std::vector<std::string>* lines) {
 
 }  // namespace
 
-GameDir game_dir_open(const Options& o, ImageMounted& image, std::vector<std::string>* lines) {
+bool is_save_file_name(const std::string& name) {
+    for (int slot = 0; slot < SLOT_COUNT; slot++)
+        if (name == slot_file_name(slot)) return true;
+    return false;
+}
+
+std::string image_no_save_line(const std::string& path, const ImageMounted& image) {
+    if (image.found || image.searched == 0) return "";
+    std::string line = path + ": no save file (" + slot_file_name(0) + ".." +
+                       slot_file_name(SLOT_COUNT - 1) + ") found ";
+    if (image.partition == 0) {
+        line += "on the disk; starting in its root directory";
+    } else {
+        line += image.searched == 1
+                    ? std::string("in its one FAT partition")
+                    : "in any of its " + std::to_string(image.searched) + " FAT partitions";
+        line += "; starting in the root directory of partition " + std::to_string(image.partition);
+    }
+    for (const std::string& p : image.passed_over) line += " (" + p + ")";
+    return line;
+}
+
+GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
+                      std::vector<std::string>* lines) {
+    note.clear();
     const std::string dir = o.dir.empty() ? "." : o.dir;
     ImageRequest req;
     struct stat st {};
@@ -41,9 +66,14 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::vector<std::st
     }
     req.disk = unsigned(o.disk);
     req.partition = unsigned(o.partition);
+    req.wanted = is_save_file_name;
     std::string error;
     std::vector<std::string> several;
-    if (image_volume_open(req, image, error, several)) return GameDir::image;
+    if (image_volume_open(req, image, error, several)) {
+        if (!req.dir_given) note = image_no_save_line(dir, image);
+        if (!note.empty() && !lines) std::fprintf(stderr, "zrsedit: %s\n", note.c_str());
+        return GameDir::image;
+    }
     if (image.no_image && !req.dir_given)
         return refuse("'" + dir + "' is not a directory or a disk image known here", lines);
     refuse(error, lines);

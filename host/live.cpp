@@ -12,9 +12,13 @@ void live_note_button(LivePump& p) {
     p.button_changed = true;
 }
 
-bool live_hold_events(LivePump& p) {
-    if (p.button_changed && mouse_change_seen()) p.button_changed = false;
-    return p.button_changed;
+void live_note_move(LivePump& p) {
+    p.moved = true;
+}
+
+bool live_hold_events(LivePump& p, bool next_is_move) {
+    if (mouse_change_seen()) p.button_changed = p.moved = false;
+    return p.button_changed || (p.moved && !next_is_move);
 }
 
 bool live_input_pending(bool blocking) {

@@ -18,20 +18,25 @@ struct LivePump {
     bool woke_by_timeout = false;
     bool input_since_sleep = false;
     bool button_changed = false;  // see live_hold_events
+    bool moved = false;           // the same for a pointer move
     uint32_t slept_ticks = 0;     // the length of the last sleep
 };
 
 // The front end, for each host event that is input (key, text, pointer, button, close).
 void live_note_input(LivePump& p);
 
-// The front end, when it hands a button change to the machine.
+// The front end, when it hands a button change to the machine ...
 void live_note_button(LivePump& p);
+// ... and a move that put the pointer somewhere else.
+void live_note_move(LivePump& p);
 
-// The front end, before handling each further host event: a button went down or up and the
-// editor's state queries have not seen it as often as the headless pump waits for
-// (machine/input/mouse.h), so the events behind it wait (a quick click is then not pressed and
-// released before the editor looks).
-bool live_hold_events(LivePump& p);
+// The front end, before handling each further host event (`next_is_move`: that event is a
+// pointer move): a button went down or up and the editor's state queries have not seen it as
+// often as the headless pump waits for (machine/input/mouse.h), so the events behind it wait (a
+// quick click is then not pressed and released before the editor looks). Behind a move the
+// editor has not seen, all but further moves wait: a press (or Return) then acts where the
+// pointer went, as a tap with no move before it must, never on what was lit before.
+bool live_hold_events(LivePump& p, bool next_is_move);
 
 // Something handed is still to be taken. A read that blocks takes only a key byte, so there
 // only the queue counts (an unseen mouse change would otherwise keep it from sleeping).

@@ -79,9 +79,11 @@ void notice_set_window(NoticeShow show) {
     window_show = show;
 }
 
-void notice(const std::string& line, bool alert) {
-    std::fprintf(stderr, "zrsedit: %s\n", line.c_str());
-    std::fflush(stderr);
+void notice(const std::string& line, bool alert, bool said) {
+    if (!said) {
+        std::fprintf(stderr, "zrsedit: %s\n", line.c_str());
+        std::fflush(stderr);
+    }
     if (window_show && !host_has_console()) window_show(line, alert);
 }
 

@@ -14,8 +14,9 @@
 using NoticeShow = void (*)(const std::string& line, bool alert);
 void notice_set_window(NoticeShow show);
 
-// Everyone with something to say: one line (without "zrsedit: ").
-void notice(const std::string& line, bool alert);
+// Everyone with something to say: one line (without "zrsedit: "); `said` when it is on
+// standard error already, so that only the window shows it.
+void notice(const std::string& line, bool alert, bool said = false);
 
 // The texts, in the user's language.
 std::string notice_slot_open();

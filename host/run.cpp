@@ -27,6 +27,8 @@ struct Opened {
     Options o;
     GameDir where = GameDir::folder;
     ImageMounted image;
+    std::string note;        // the line on an image without saves ("" for none) ...
+    bool note_said = false;  // ... written on standard error already
 };
 
 // The options of the command line, which every place opened later keeps but for DIR.
@@ -144,7 +146,7 @@ void host_drop(const std::string& place, size_t count) {
     Opened next;
     next.o = options_for(place);
     std::vector<std::string> lines;
-    next.where = game_dir_open(next.o, next.image, &lines);
+    next.where = game_dir_open(next.o, next.image, next.note, &lines);
     if (next.where == GameDir::refused) {
         buzzer();
         notice(notice_cannot_open(joined(lines)), false);
@@ -182,11 +184,13 @@ int host_run(const Options& options) {
         }
     }
     std::vector<std::string> lines;
-    now.where = game_dir_open(now.o, now.image, chosen ? &lines : nullptr);
+    now.where = game_dir_open(now.o, now.image, now.note, chosen ? &lines : nullptr);
+    now.note_said = !chosen;
     if (now.where == GameDir::refused && chosen) {
         notice(notice_cannot_open(joined(lines)), false);
         now.o = options;
-        now.where = game_dir_open(now.o, now.image);
+        now.where = game_dir_open(now.o, now.image, now.note);
+        now.note_said = true;
     }
     if (now.where == GameDir::refused) return EXIT_USAGE;
 
@@ -237,6 +241,7 @@ int host_run(const Options& options) {
         const Place place = place_of(now);
         notice_place_opened(place, image);
         if (window) window_set_title("zrsedit - " + place_name(place));
+        if (!now.note.empty()) notice(now.note, false, now.note_said);
         if (interactive) {
             std::string why;
             places_remember(places_file(), place, why);  // a list not kept only offers less

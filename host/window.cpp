@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ struct Front {
     bool dropping = false;           // between the drop's begin and its end
     bool skip_text = false;          // Alt+O came: its letter is no typing
     LivePump live;
+    bool blocking = false;  // the editor's request in hand is a read that blocks
+    // A button event whose position the pointer was moved to first: handled once the editor
+    // has seen the move.
+    std::optional<SDL_Event> waiting;
     ScriptPump* script = nullptr;
     Planes planes{};  // what the window shows
     std::array<uint16_t, 16> palette{};
@@ -250,7 +255,10 @@ void type_text(const char* utf8) {
 void host_pointer(int wx, int wy) {
     int x = 0, y = 0;
     window_to_screen(front.at, wx, wy, x, y);
+    const MouseDriver& d = mach().mouse;
+    const int16_t was_x = d.x, was_y = d.y;
     mouse_host_move(x, y);
+    if (d.x != was_x || d.y != was_y) live_note_move(front.live);
     // The driver may have kept the pointer within its range: continue from where it is.
     front.host_x = mach().mouse.x;
     front.host_y = mach().mouse.y;
@@ -363,13 +371,40 @@ void follow_program_pointer() {
     SDL_WarpMouseInWindow(front.window, wx, wy);
 }
 
+// A button event somewhere else than the pointer (a touch, a click without a motion first)
+// moves the pointer there and waits until the editor has seen the move, so that it presses
+// what is under it now; any other event is handled at once.
+void take(const SDL_Event& e) {
+    if (front.interactive && (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)) {
+        const MouseDriver& d = mach().mouse;
+        const int16_t was_x = d.x, was_y = d.y;
+        host_pointer(e.button.x, e.button.y);
+        if (d.x != was_x || d.y != was_y) {
+            live_note_input(front.live);
+            front.waiting = e;
+            return;
+        }
+    }
+    handle(e);
+}
+
 // Handles the events already fetched from the host (each SDL_PollEvent would fetch again), in
-// order, holding back those behind a button change the editor has not seen.
+// order, holding back those behind a mouse change the editor has not seen (a read that blocks
+// takes only key bytes: nothing waits then).
 void handle_queued() {
     SDL_Event e;
-    while (!live_hold_events(front.live) &&
-           SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-        handle(e);
+    for (;;) {
+        if (front.waiting)
+            e = *front.waiting;
+        else if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0)
+            return;
+        if (!front.blocking && live_hold_events(front.live, e.type == SDL_MOUSEMOTION)) return;
+        if (front.waiting)
+            front.waiting.reset();
+        else
+            SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        take(e);
+    }
 }
 
 void drain_events() {
@@ -386,7 +421,7 @@ void sleep_for_input(uint32_t ticks) {
     const bool timed_out = !SDL_WaitEventTimeout(&e, int((ticks * 1000 + 119) / 120));
     live_woke(front.live, timed_out);
     if (!timed_out) {
-        handle(e);
+        take(e);
         handle_queued();
     }
     front.last_pump_ms = SDL_GetTicks();
@@ -416,6 +451,7 @@ void title_note_expire() {
 
 void window_request(void* ctx, bool blocking) {
     ScriptPump& p = *static_cast<ScriptPump*>(ctx);
+    front.blocking = blocking;
     notice_watch_refusals();
     title_note_expire();
     if (!front.interactive) {

@@ -236,8 +236,7 @@ int write_image(const std::string& path) {
         vol.ops->resolve(self, name, node);
         VolFileId f = 0;
         bool ok = vol.ops->create(self, node, false, f) == 0;
-        ok =
-            ok && vol.ops->write(self, f, 0, bytes.data(), bytes.size(), nullptr) == VolStored::all;
+        ok = ok && vol.ops->write(self, f, 0, bytes.data(), bytes.size()) == VolStored::all;
         ok = ok && vol.ops->set_time(
                        self, f,
                        uint16_t((when.tm_year - 80) << 9 | (when.tm_mon + 1) << 5 | when.tm_mday),

@@ -1,9 +1,11 @@
 // Cuts the desktop icon out of one of the editor's own screenshots:
 // `make_icon SHOT.png OUT.png X Y SIDE SIZE` takes the SIDE x SIDE square at (X, Y) and writes
-// it as a SIZE x SIZE RGB PNG, each output pixel the average of the SIDE/SIZE square it covers.
+// it as a SIZE x SIZE RGB PNG, each output pixel the average of the SIDE/SIZE square it covers,
+// or, for a SIZE larger than SIDE, each pixel of the square as a SIZE/SIDE square of its own.
 // The build runs it on a headless shot of the file list, so the icon is the editor's picture.
 #include <png.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -29,8 +31,8 @@ int main(int argc, char** argv) {
     if (argc != 7 || !parse_int(argv[3], x) || !parse_int(argv[4], y) ||
         !parse_int(argv[5], side) || !parse_int(argv[6], size))
         return fail("usage: make_icon SHOT.png OUT.png X Y SIDE SIZE");
-    if (size <= 0 || side <= 0 || side % size != 0)
-        return fail("SIDE must be a whole multiple of SIZE");
+    if (size <= 0 || side <= 0 || (side % size != 0 && size % side != 0))
+        return fail("SIDE must be a whole multiple of SIZE, or SIZE of SIDE");
 
     png_image in{};
     in.version = PNG_IMAGE_VERSION;
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
         return fail("the square leaves the " + std::to_string(width) + "x" +
                     std::to_string(height) + " screenshot");
 
-    const int step = side / size;
+    const int step = std::max(1, side / size);
+    const int grow = std::max(1, size / side);
     std::vector<png_byte> icon(size_t(size) * size * 3);
     for (int oy = 0; oy < size; oy++)
         for (int ox = 0; ox < size; ox++)
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
                 int sum = 0;
                 for (int dy = 0; dy < step; dy++)
                     for (int dx = 0; dx < step; dx++) {
-                        int sx = x + ox * step + dx, sy = y + oy * step + dy;
+                        int sx = x + ox / grow * step + dx, sy = y + oy / grow * step + dy;
                         sum += shot[(size_t(sy) * width + sx) * 3 + c];
                     }
                 icon[(size_t(oy) * size + ox) * 3 + c] = png_byte(sum / (step * step));

@@ -52,6 +52,7 @@ cross freetype "$build/src/freetype-2.12.1+dfsg" -DFT_REQUIRE_ZLIB=ON -DFT_DISAB
   -DZLIB_ROOT="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix"
 
 emcmake cmake -S "$root/host/web" -B "$build/app" -DCMAKE_BUILD_TYPE=Release \
+  -DZRS_WERROR="${ZRS_WERROR:-OFF}" \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DZRS_SITE="$build/site" \
   >"$build/app.log" 2>&1 || { tail -30 "$build/app.log" >&2; exit 1; }
 cmake --build "$build/app" -j "$jobs" >"$build/app-build.log" 2>&1 ||
@@ -66,5 +67,13 @@ c++ -std=c++20 -O1 -I"$root" -o "$build/tools/make_demo_saves" "$root/tools/make
   "$root/machine/dos/hostfile_posix.cpp" "$root/machine/dos/dos_name.cpp"
 rm -f "$build/site/demo"/*
 "$build/tools/make_demo_saves" "$build/site/demo"
-(cd "$build/site/demo" && ls SAVE*.ZRS | sed 's/.*/"&"/' | paste -sd, | sed 's/.*/[&]/' >files.json)
+(cd "$build/site/demo" && for f in SAVE*.ZRS; do printf '{"name":"%s","time":"%s"}\n' "$f" \
+  "$(date -r "$f" +%FT%T)"; done | paste -sd, | sed 's/.*/[&]/' >files.json)
+# The page's icons, cut from the README's file-list shot as the Linux icons are from the same
+# screen, and the manifest that makes the page installable.
+c++ -std=c++20 -O1 -o "$build/tools/make_icon" "$root/tools/make_icon.cpp" -lpng
+for s in 32 128 512; do
+  "$build/tools/make_icon" "$root/docs/file-list.png" "$build/site/icon-$s.png" 72 72 128 $s
+done
+cp "$root/host/web/manifest.webmanifest" "$build/site/"
 echo "built $build/site"

@@ -1,6 +1,6 @@
 // The page's input rules apart from the DOM, so that node's test runner can check them:
-// modifier bits, which key presses are the editor's, the pointer on the canvas, the scale,
-// and text from the keyboard and the input method.
+// modifier bits, which key presses are the editor's, the pointer on the canvas, a finger's
+// gestures, the screen's size, the key strip, and text from the keyboard and the input method.
 'use strict';
 
 // The modifier bits of host/keys.h.
@@ -30,9 +30,73 @@ function pointerToScreen(clientX, clientY, rect) {
   return [Math.min(639, Math.max(0, x)), Math.min(399, Math.max(0, y))];
 }
 
-// The whole factor that fits 640x400 into the room the page leaves (at least 1).
-function fitScale(width, height) {
-  return Math.max(1, Math.min(Math.floor(width / 640), Math.floor(height / 400)));
+// The share of the room a whole number of device pixels per screen pixel must still fill
+// to be chosen over the largest size that fits.
+const WHOLE_FILLS = 0.85;
+
+// The screen's size in CSS pixels in the room the page leaves (`width` x `height` CSS pixels,
+// `dpr` device pixels to one): a whole number of device pixels per screen pixel where that
+// still fills the room, else the largest size that fits (shown nearest-neighbour).
+function fitSize(width, height, dpr) {
+  const fit = Math.max(0, Math.min(width / 640, height / 400));
+  const whole = Math.floor(fit * dpr);
+  const k = whole >= 1 && whole >= WHOLE_FILLS * fit * dpr ? whole / dpr : fit;
+  return {width: 640 * k, height: 400 * k};
+}
+
+// The on-screen key strip's keys (the script's key names) as the keyboard's codes, so that a
+// tap goes through the same key table as a key press.
+const STRIP_CODES = {ESC: 'Escape', RETURN: 'Enter', UP: 'ArrowUp', DOWN: 'ArrowDown',
+                     LEFT: 'ArrowLeft', RIGHT: 'ArrowRight', BS: 'Backspace'};
+function stripCode(name) {
+  return STRIP_CODES[name] || (/^F([1-9]|10)$/.test(name) ? name : null);
+}
+
+// A finger on the screen (the mouse and pen press at once): a tap is the left button pressed
+// and released where it lifts, a long press the right button, and a finger that moves before
+// either presses the left button where it went down and drags from there. `send(x, y, button,
+// down)` hands a pointer step (button -1: a move); `later(fn, ms)` / `cancel(timer)` are the
+// timer functions.
+const LONG_PRESS_MS = 500;
+const DRAG_START_PX = 8;
+function touchGesture(send, later, cancel) {
+  let g = null;  // {x, y, cx, cy, lx, ly, timer, dragging}
+  return {
+    down(x, y, cx, cy) {
+      if (g) cancel(g.timer);
+      g = {x, y, cx, cy, lx: x, ly: y, dragging: false, timer: null};
+      send(x, y, -1, false);
+      const mine = g;
+      g.timer = later(() => {
+        if (g !== mine || g.dragging) return;
+        send(g.x, g.y, 1, true);
+        send(g.x, g.y, 1, false);
+        g = null;
+      }, LONG_PRESS_MS);
+    },
+    move(x, y, cx, cy) {
+      if (!g) return;
+      if (!g.dragging && Math.hypot(cx - g.cx, cy - g.cy) >= DRAG_START_PX) {
+        cancel(g.timer);
+        g.dragging = true;
+        send(g.x, g.y, 0, true);
+      }
+      if (g.dragging) send(g.lx = x, g.ly = y, -1, false);
+    },
+    up(x, y) {
+      if (!g) return;
+      cancel(g.timer);
+      if (!g.dragging) send(g.x, g.y, 0, true);
+      send(g.dragging ? x : g.x, g.dragging ? y : g.y, 0, false);
+      g = null;
+    },
+    cancelled() {
+      if (!g) return;
+      cancel(g.timer);
+      if (g.dragging) send(g.lx, g.ly, 0, false);
+      g = null;
+    },
+  };
 }
 
 // The mouse buttons of the bus mouse: the primary button is the left, the secondary the right.
@@ -60,7 +124,7 @@ function textInput(field, send) {
   };
 }
 
-const api = {modsOf, onKeyDown, pointerToScreen, fitScale, busButton, textInput,
-             SHIFT, CTRL, ALT, META};
+const api = {modsOf, onKeyDown, pointerToScreen, fitSize, stripCode, touchGesture, busButton,
+             textInput, LONG_PRESS_MS, SHIFT, CTRL, ALT, META};
 if (typeof module !== 'undefined') module.exports = api;
 else globalThis.zrsKeys = api;

@@ -3,12 +3,14 @@
 mergeInto(LibraryManager.library, {
   // The editor's wait: asleep (unwound into the browser's event loop) until the page hands
   // input (Module.zrsWake) or `ms` pass. 1 when the time ran out.
+  // Once the page has stopped the editor (Module.zrsStopped: another tab took its files over),
+  // it is never woken again.
   zrs_web_wait: function(ms) {
     return Asyncify.handleSleep(function(wakeUp) {
       var done = false;
       var timer = 0;
       function wake(timedOut) {
-        if (done) return;
+        if (done || Module['zrsStopped']) return;
         done = true;
         clearTimeout(timer);
         Module['zrsWake'] = null;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "host/image.h"
 #include "machine/dos/dos.h"
 #include "machine/dos/hostfile.h"
 
@@ -25,7 +26,11 @@ struct WebVolume {
     WebFolder folder;
     std::string image;  // the copy of the image ("" for a folder)
     std::shared_ptr<FatVolume> fat;
-    std::vector<uint8_t> taken;  // the volume's sectors as the user's image holds them
+    // The old bytes of the sectors changed since the user's image last took the copy.
+    std::shared_ptr<SectorJournal> journal;
+    // The copy could not be put back after a refusal: it no longer matches the user's image,
+    // so nothing more is written into it.
+    bool astray = false;
     std::map<VolFileId, Tracked> files;
     bool slot_open = false;
 };
@@ -45,23 +50,11 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file name of a node: the host path's last part, or the FAT entry name after the
-// directory's cluster number (8 and 3 characters, padded with spaces).
-std::string node_name(const WebVolume& v, const std::string& where) {
-    if (v.image.empty()) return base_name(where);
-    if (where.size() != 15) return "";
-    auto trimmed = [](std::string s) { return s.substr(0, s.find_last_not_of(' ') + 1); };
-    return trimmed(where.substr(4, 8)) + "." + trimmed(where.substr(12, 3));
-}
-
-// SAVE0.ZRS .. SAVE9.ZRS in any case.
-bool is_save(const std::string& name) {
-    if (name.size() != 9) return false;
-    std::string upper = name;
-    for (char& c : upper)
+// The editor's save files, in any case.
+bool is_save(std::string name) {
+    for (char& c : name)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return upper.compare(0, 4, "SAVE") == 0 && upper[4] >= '0' && upper[4] <= '9' &&
-           upper.compare(5, 4, ".ZRS") == 0;
+    return is_save_file_name(name);
 }
 
 Held hold(const std::string& path) {
@@ -107,10 +100,10 @@ bool send_back(WebVolume& v, const std::string& where, const Held& before, bool 
     }
     Held now = hold(v.image);
     if (done && now.exists && v.folder.write(base_name(v.image), now.bytes)) {
-        v.taken = fat_snapshot(*v.fat);
+        v.journal->old.clear();
         return true;
     }
-    fat_restore(*v.fat, v.taken);
+    if (!journal_undo(*v.journal) || !fat_reload(*v.fat)) v.astray = true;
     return false;
 }
 
@@ -120,7 +113,8 @@ void resolve(void* self, const std::string& dos_name, VolNode& out) {
 
 uint16_t open(void* self, const VolNode& node, int mode, VolFileId& file) {
     WebVolume& v = vol(self);
-    if (is_save(node_name(v, node.where))) v.slot_open = mode != 0;
+    if (is_save(node.name)) v.slot_open = mode != 0;
+    if (mode != 0 && v.astray) return DOS_ERR_ACCESS_DENIED;
     Held before = mode != 0 && v.image.empty() ? hold(node.where) : Held{};
     const uint16_t error = ops(self).open(inner(self), node, mode, file);
     if (error == 0) vol(self).files[file] = Tracked{node.where, false, std::move(before)};
@@ -128,6 +122,7 @@ uint16_t open(void* self, const VolNode& node, int mode, VolFileId& file) {
 }
 
 uint16_t create(void* self, const VolNode& node, bool read_only, VolFileId& file) {
+    if (vol(self).astray) return DOS_ERR_ACCESS_DENIED;
     Held before = node.type == VOL_FILE && vol(self).image.empty() ? hold(node.where) : Held{};
     const uint16_t error = ops(self).create(inner(self), node, read_only, file);
     // A new or emptied file goes back even when nothing is written into it.
@@ -144,10 +139,9 @@ void mark_written(void* self, VolFileId file) {
     if (it != vol(self).files.end()) it->second.written = true;
 }
 
-VolStored write(void* self, VolFileId file, uint64_t at, const uint8_t* buf, size_t n,
-                const VolWriteFault* fault) {
+VolStored write(void* self, VolFileId file, uint64_t at, const uint8_t* buf, size_t n) {
     mark_written(self, file);
-    return ops(self).write(inner(self), file, at, buf, n, fault);
+    return ops(self).write(inner(self), file, at, buf, n);
 }
 
 VolStored set_size(void* self, VolFileId file, uint64_t size) {
@@ -187,6 +181,7 @@ uint16_t set_read_only(void* self, const VolNode& node, bool read_only) {
 uint16_t remove(void* self, const VolNode& node) {
     WebVolume& v = vol(self);
     if (!v.image.empty()) {
+        if (v.astray) return DOS_ERR_ACCESS_DENIED;
         const uint16_t error = ops(self).remove(inner(self), node);
         if (error != 0) return error;
         return send_back(v, "", Held{}, true) ? 0 : DOS_ERR_ACCESS_DENIED;
@@ -213,13 +208,13 @@ Volume volume_web(const std::string& dir, WebFolder folder) {
     return v;
 }
 
-Volume volume_web_image(std::shared_ptr<FatVolume> fat, const std::string& image,
-                        WebFolder folder) {
+Volume volume_web_image(std::shared_ptr<FatVolume> fat, std::shared_ptr<SectorJournal> journal,
+                        const std::string& image, WebFolder folder) {
     auto state = std::make_shared<WebVolume>();
     state->host = fat_volume(fat);
     state->folder = folder;
     state->image = image;
-    state->taken = fat_snapshot(*fat);
+    state->journal = std::move(journal);
     state->fat = std::move(fat);
     Volume v;
     v.ops = &WEB_OPS;

@@ -26,8 +26,10 @@ Volume volume_web(const std::string& dir, WebFolder folder);
 
 // ... or over the FAT volume `fat` of the image the page copied to `image` (the module's file
 // system), the whole image sent to `folder` under its file name when a written file closes or
-// a file is deleted.
-Volume volume_web_image(std::shared_ptr<FatVolume> fat, const std::string& image, WebFolder folder);
+// a file is deleted. `journal` is the one the image's device keeps (ImageRequest::wrap_device,
+// device_journaled): a change the folder refused is undone from it, sector by sector.
+Volume volume_web_image(std::shared_ptr<FatVolume> fat, std::shared_ptr<SectorJournal> journal,
+                        const std::string& image, WebFolder folder);
 
 // The page, when the user would leave it: whether the editor has a slot open (from its
 // read-write open of a save until the list reads the labels again, read-only).

@@ -13,6 +13,7 @@
 
 #include "app/entry.h"
 #include "host/convert.h"
+#include "host/image.h"
 #include "host/keys.h"
 #include "host/live.h"
 #include "host/web/volume_web.h"
@@ -64,7 +65,13 @@ void give(const WebEvent& e) {
         case WebEvent::text:
             console_feed(reinterpret_cast<const uint8_t*>(e.bytes.data()), e.bytes.size());
             break;
-        case WebEvent::move: mouse_host_move(e.x, e.y); break;
+        case WebEvent::move: {
+            const MouseDriver& d = mach().mouse;
+            const int16_t was_x = d.x, was_y = d.y;
+            mouse_host_move(e.x, e.y);
+            if (d.x != was_x || d.y != was_y) live_note_move(page.live);
+            break;
+        }
         case WebEvent::button:
             mouse_host_button(e.button_no, e.down);
             live_note_button(page.live);
@@ -72,8 +79,12 @@ void give(const WebEvent& e) {
     }
 }
 
-void handle_queued() {
-    while (!page.events.empty() && !live_hold_events(page.live)) {
+// The page's events in order, those behind a mouse change the editor has not seen held back
+// (the press of a tap waits for the move to where it is); a read that blocks takes only key
+// bytes, so nothing waits then.
+void handle_queued(bool blocking) {
+    while (!page.events.empty() &&
+           (blocking || !live_hold_events(page.live, page.events.front().kind == WebEvent::move))) {
         WebEvent e = std::move(page.events.front());
         page.events.pop_front();
         live_note_input(page.live);
@@ -123,11 +134,11 @@ void sound_bells() {
 }
 
 // Hands the editor's wait to the browser for `ticks` of the clock at most.
-void sleep_for_input(uint32_t ticks) {
+void sleep_for_input(uint32_t ticks, bool blocking) {
     live_sleeping(page.live, ticks);
     const bool timed_out = zrs_web_wait(int((ticks * 1000 + 119) / 120)) != 0;
     live_woke(page.live, timed_out);
-    handle_queued();
+    handle_queued(blocking);
 }
 
 bool folder_write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -139,7 +150,7 @@ bool folder_remove(const std::string& name) {
 }
 
 void web_request(void*, bool blocking) {
-    handle_queued();
+    handle_queued(blocking);
     if (live_run_on(page.live, blocking)) return;
     // Nothing to do: show the picture, then give the browser the time until input comes or
     // a tick that may change the picture falls due. A read that must block stays here,
@@ -147,11 +158,11 @@ void web_request(void*, bool blocking) {
     live_shown(page.live, present_if_changed());
     sound_bells();
     if (!blocking) {
-        sleep_for_input(live_poll_sleep_ticks(page.live));
+        sleep_for_input(live_poll_sleep_ticks(page.live), false);
         return;
     }
     while (!live_input_pending(blocking)) {
-        sleep_for_input(IDLE_SLOW_TICKS);
+        sleep_for_input(IDLE_SLOW_TICKS, true);
         machine_clock_poll();
         present_if_changed();
         sound_bells();
@@ -210,6 +221,9 @@ bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
     }
     ImageRequest req;
     req.image = name;
+    req.wanted = is_save_file_name;
+    auto journal = std::make_shared<SectorJournal>();
+    req.wrap_device = [journal](const SectorDevice& d) { return device_journaled(d, journal); };
     if (dir) {
         req.dir = *dir ? dir : "\\";
         req.dir_given = true;
@@ -224,8 +238,13 @@ bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
         zrs_web_refused(error.c_str(), choices.c_str());
         return false;
     }
+    // The page's console hears it, as a terminal would.
+    if (!dir) {
+        const std::string note = image_no_save_line(name, image);
+        if (!note.empty()) std::fprintf(stderr, "zrsedit: %s\n", note.c_str());
+    }
     c.current_dir = image.dir;
-    c.volume = volume_web_image(image.fat, name, WebFolder{folder_write, folder_remove});
+    c.volume = volume_web_image(image.fat, journal, name, WebFolder{folder_write, folder_remove});
     return true;
 }
 

@@ -34,6 +34,36 @@ bool slice_sync(void* self) {
 
 constexpr SectorDeviceOps SLICE_OPS = {slice_read, slice_write, slice_begin, slice_end, slice_sync};
 
+SectorJournal& journal_of(void* self) {
+    return *static_cast<SectorJournal*>(self);
+}
+bool journal_read(void* self, uint64_t sector, uint32_t count, uint8_t* buf) {
+    return device_read(journal_of(self).whole, sector, count, buf);
+}
+bool journal_write(void* self, uint64_t sector, uint32_t count, const uint8_t* buf) {
+    SectorJournal& j = journal_of(self);
+    const uint32_t n = j.whole.sector_size;
+    for (uint32_t i = 0; i < count; i++) {
+        if (j.old.count(sector + i)) continue;
+        std::vector<uint8_t> was(n);
+        if (!device_read(j.whole, sector + i, 1, was.data())) return false;
+        j.old.emplace(sector + i, std::move(was));
+    }
+    return device_write(j.whole, sector, count, buf);
+}
+bool journal_begin(void* self) {
+    return device_begin_write(journal_of(self).whole);
+}
+void journal_end(void* self) {
+    device_end_write(journal_of(self).whole);
+}
+bool journal_sync(void* self) {
+    return device_sync(journal_of(self).whole);
+}
+
+constexpr SectorDeviceOps JOURNAL_OPS = {journal_read, journal_write, journal_begin, journal_end,
+                                         journal_sync};
+
 }  // namespace
 
 bool device_read(const SectorDevice& dev, uint64_t sector, uint32_t count, uint8_t* buf) {
@@ -65,4 +95,24 @@ SectorDevice device_slice(const SectorDevice& whole, uint64_t first, uint64_t co
     d.sectors = first <= whole.sectors ? std::min(count, whole.sectors - first) : 0;
     d.read_only = whole.read_only;
     return d;
+}
+
+SectorDevice device_journaled(const SectorDevice& whole, std::shared_ptr<SectorJournal> journal) {
+    journal->whole = whole;
+    journal->old.clear();
+    SectorDevice d = whole;
+    d.ops = &JOURNAL_OPS;
+    d.state = std::move(journal);
+    return d;
+}
+
+bool journal_undo(SectorJournal& j) {
+    if (j.old.empty()) return true;
+    if (!device_begin_write(j.whole)) return false;
+    bool done = true;
+    for (auto& [sector, was] : j.old) done = done && device_write(j.whole, sector, 1, was.data());
+    done = done && device_sync(j.whole);
+    device_end_write(j.whole);
+    if (done) j.old.clear();
+    return done;
 }

@@ -3,7 +3,9 @@
 // container it sits on, and tests can hand it a device that fails where they want.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
 struct SectorDeviceOps {
     // Whole sectors from `sector` on; false when any of them cannot be read.
@@ -36,3 +38,17 @@ bool device_sync(const SectorDevice& dev);
 
 // The partition reader: `count` sectors of `whole` from `first` on, as a device of their own.
 SectorDevice device_slice(const SectorDevice& whole, uint64_t first, uint64_t count);
+
+// What a device held before the changes not yet taken elsewhere (the web page's copy of an
+// image, until the user's file has it): the old bytes of each sector at its first write since
+// the journal was last emptied.
+struct SectorJournal {
+    SectorDevice whole;
+    std::map<uint64_t, std::vector<uint8_t>> old;
+};
+// A device over `whole` that keeps `journal`: a write whose old bytes cannot be read first is
+// refused, so nothing is written that could not be put back.
+SectorDevice device_journaled(const SectorDevice& whole, std::shared_ptr<SectorJournal> journal);
+// The sectors put back as they were (on `whole`, synced), and the journal emptied; false when
+// one could not be written back.
+bool journal_undo(SectorJournal& journal);

@@ -318,7 +318,7 @@ bool open_raw(std::shared_ptr<ImageFile> file, const RawSize& raw, DiskImage& ou
 
 bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::string& error) {
     out = DiskImage{};
-    out.kind = "?";
+    out.kind.assign(1, '?');  // not "?": GCC 12 sees a bogus overlap in that form (-Wrestrict)
     auto file = image_file_open(path, error);
     if (!file) return false;
     out.file = file;

@@ -519,7 +519,8 @@ bool fat_change_dir(FatVolume& v, const std::string& path, std::string& error) {
     return true;
 }
 
-std::vector<std::string> fat_find_save_dirs(FatVolume& v) {
+std::vector<std::string> fat_find_dirs_holding(
+    FatVolume& v, const std::function<bool(const std::string&)>& wanted) {
     // Deep or wide enough for any game installation, small enough to end quickly on a
     // damaged or hostile volume.
     constexpr size_t DEPTH_MAX = 16, ENTRIES_MAX = 200000, DIRS_MAX = 4096;
@@ -549,9 +550,7 @@ std::vector<std::string> fat_find_save_dirs(FatVolume& v) {
                 }
                 return false;
             }
-            static constexpr char SAVE[] = "SAVE0   ZRS";
-            saves = saves || (std::equal(p, p + 4, SAVE) && p[4] >= '0' && p[4] <= '9' &&
-                              std::equal(p + 5, p + 11, SAVE + 5));
+            saves = saves || wanted(entry_name(p));
             return false;
         });
         if (saves) found.push_back(t.path.empty() ? "\\" : t.path);

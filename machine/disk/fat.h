@@ -1,7 +1,11 @@
 // A FAT12/16 volume on a sector device, as the stand-in DOS's volume kind for disk images.
-// Every change is written as DOS writes it (data, then the FAT copies, then the directory
-// entry) and is undone sector by sector when any part of it fails.
+// Every change is planned on the FAT as the disk holds it when the change begins (another
+// program may have written the image), written so that a power cut leaves each file old or
+// new (a file's new bytes in free clusters, the FAT copies, its entry switched in one write,
+// the old clusters freed; synced after each kind), and undone sector by sector when any part
+// of it fails.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +23,12 @@ std::shared_ptr<FatVolume> fat_mount(const SectorDevice& dev, std::string& error
 // current directory. False with one line when it is missing or cannot be read.
 bool fat_change_dir(FatVolume& vol, const std::string& path, std::string& error);
 
-// The host, for an image named without a PATH: the directories holding any of SAVE0.ZRS to
-// SAVE9.ZRS, as "\DIR\SUB" ("\" for the root), in the order a breadth-first walk meets them.
-// Bounded in depth and entries; a directory met again is not walked again.
-std::vector<std::string> fat_find_save_dirs(FatVolume& vol);
+// The host, for an image named without a PATH: the directories holding a file whose name
+// ("NAME.EXT" as stored) `wanted` accepts, as "\DIR\SUB" ("\" for the root), in the order a
+// breadth-first walk meets them. Bounded in depth and entries; a directory met again is not
+// walked again.
+std::vector<std::string> fat_find_dirs_holding(
+    FatVolume& vol, const std::function<bool(const std::string&)>& wanted);
 
 // make_demo_saves and the tests, on a volume no DOS works on yet: makes the directory PATH
 // (its parent must exist). False with one line when it cannot.
@@ -31,10 +37,7 @@ bool fat_make_dir(FatVolume& vol, const std::string& path, std::string& error);
 // machine_boot: the volume the DOS file functions work on.
 Volume fat_volume(std::shared_ptr<FatVolume> vol);
 
-// The web page, which sends its copy of an image to the user's file after each change: every
-// sector of the volume as the user's file now holds it (empty when one cannot be read) ...
-std::vector<uint8_t> fat_snapshot(const FatVolume& vol);
-// ... and, when the user's file refused a later copy, the volume put back to that snapshot
-// (through the device, so the image stays writable) and its FAT read again. Files open at the
-// time keep what they had read.
-bool fat_restore(FatVolume& vol, const std::vector<uint8_t>& snapshot);
+// The web page, after it put its copy of an image back to what the user's file holds (the
+// user's file refused a change): the FAT read again from the device. Files open at the time
+// keep what they had read.
+bool fat_reload(FatVolume& vol);

@@ -42,6 +42,7 @@ void fat_resolve(void* self, const std::string& dos_name, VolNode& out) {
     uint32_t dir = v.cwd;
     if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) dir = 0;
     const std::vector<std::string> parts = dos_name_split(rest);
+    if (!parts.empty()) out.name = parts.back();
     const bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
     for (size_t i = 0; i < parts.size(); i++) {
         const bool last = i + 1 == parts.size() && !trailing;
@@ -126,7 +127,7 @@ uint16_t open_at(FatVolume& v, const EntryLoc& loc, const Entry& e, int mode, Vo
 
 uint16_t fat_open(void* self, const VolNode& node, int mode, VolFileId& id) {
     FatVolume& v = vol_of(self);
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
@@ -242,7 +243,7 @@ void link_chain(FatVolume& v, const std::vector<uint32_t>& chain, size_t from) {
 // in one sector write, then the old chain freed: a stop anywhere leaves the old file or the
 // new one, and at worst lost clusters.
 bool copy_on_write(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector<uint32_t>& fresh,
-                   const Entry& e, const VolWriteFault* fault) {
+                   const Entry& e) {
     FatVolume& v = ch.vol;
     std::vector<uint8_t> sec(v.bps);
     const uint32_t cb = cluster_bytes(v);
@@ -252,7 +253,6 @@ bool copy_on_write(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector
             !change_write(ch, Phase::data, sector, sec.data()))
             return false;
     }
-    if (fault) return false;  // the medium took the data and then reported the fault
     link_chain(v, fresh, 0);
     if (!change_fat(ch) || !change_entry(ch, f.loc, e)) return false;
     for (uint32_t c : f.chain.clusters) fat_set(v, c, 0);
@@ -263,7 +263,7 @@ bool copy_on_write(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector
 // the data, the FAT, then the entry; cutting, the entry first, then the freed clusters, so
 // that a stop half-way loses clusters rather than leaving a file reaching free ones.
 bool in_place(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector<uint32_t>& chain,
-              const Entry& e, const VolWriteFault* fault) {
+              const Entry& e) {
     FatVolume& v = ch.vol;
     const uint32_t cb = cluster_bytes(v);
     const size_t had = f.chain.clusters.size();
@@ -281,20 +281,17 @@ bool in_place(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector<uint
             !change_write(ch, Phase::data, sector, sec.data()))
             return false;
     }
-    if (fault) return false;
     link_chain(v, chain, had);
     return change_fat(ch) && change_entry(ch, f.loc, e);
 }
 
 // Gives the file the bytes `nb` describes, as one change.
-VolStored store(FatVolume& v, FatOpen& f, const NewBytes& nb, const VolWriteFault* fault) {
+VolStored store(FatVolume& v, FatOpen& f, const NewBytes& nb) {
     if (v.dev.read_only || f.mode == 0) return VolStored::failed;
     if (nb.size > 0xFFFFFFFFull) return VolStored::disk_full;
     Change ch(v);
     if (!change_begin(ch) || !handle_current(v, f) || !writable_chain(v, f))
         return VolStored::failed;
-    const VolStored fail =
-        fault ? (fault->disk_full ? VolStored::disk_full : VolStored::failed) : VolStored::failed;
     const uint32_t cb = cluster_bytes(v);
     const size_t need = size_t((nb.size + cb - 1) / cb), had = f.chain.clusters.size();
     const size_t free = free_clusters(v, uint32_t(need));
@@ -305,9 +302,8 @@ VolStored store(FatVolume& v, FatOpen& f, const NewBytes& nb, const VolWriteFaul
     chain.resize(std::min(chain.size(), need));
     for (uint32_t c = 2; chain.size() < need; c++) chain.push_back(c = free_cluster(v, c));
     const Entry e = written_entry(f, chain, nb.size);
-    const bool done =
-        copy ? copy_on_write(ch, f, nb, chain, e, fault) : in_place(ch, f, nb, chain, e, fault);
-    if (!done || !change_commit(ch)) return fail;
+    const bool done = copy ? copy_on_write(ch, f, nb, chain, e) : in_place(ch, f, nb, chain, e);
+    if (!done || !change_commit(ch)) return VolStored::failed;
     refresh(v, f.loc, e);
     f.claims_checked = true;
     f.written = true;
@@ -318,17 +314,16 @@ VolStored fat_set_size(void* self, VolFileId id, uint64_t size) {
     FatVolume& v = vol_of(self);
     FatOpen* f = open_of(v, id);
     if (!f) return VolStored::failed;
-    return store(v, *f, NewBytes{size, size, nullptr, 0}, nullptr);
+    return store(v, *f, NewBytes{size, size, nullptr, 0});
 }
 
-VolStored fat_write(void* self, VolFileId id, uint64_t at, const uint8_t* buf, size_t n,
-                    const VolWriteFault* fault) {
+VolStored fat_write(void* self, VolFileId id, uint64_t at, const uint8_t* buf, size_t n) {
     FatVolume& v = vol_of(self);
     FatOpen* f = open_of(v, id);
     if (!f) return VolStored::failed;
-    if (n == 0 && !fault) return VolStored::all;
+    if (n == 0) return VolStored::all;
     const uint64_t size = std::max<uint64_t>(size_of(f->entry), at + n);
-    return store(v, *f, NewBytes{size, at, buf, n}, fault);
+    return store(v, *f, NewBytes{size, at, buf, n});
 }
 
 bool fat_read(void* self, VolFileId id, uint64_t at, uint8_t* buf, size_t n, size_t& got) {
@@ -429,7 +424,7 @@ uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& 
     if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
     Change ch(v);
     if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
@@ -469,7 +464,7 @@ uint16_t fat_set_read_only(void* self, const VolNode& node, bool read_only) {
     if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
     Change ch(v);
     if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
@@ -509,7 +504,7 @@ uint16_t fat_remove(void* self, const VolNode& node) {
     if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
     Change ch(v);
     if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir;
+    uint32_t dir = 0;
     Name83 n;
     EntryLoc loc;
     Entry e;
@@ -544,7 +539,7 @@ bool fat_make_dir(FatVolume& v, const std::string& path, std::string& error) {
     if (!change_begin(ch)) return false;
     VolNode node;
     fat_resolve(&v, path, node);
-    uint32_t parent;
+    uint32_t parent = 0;
     Name83 n;
     if (node.type != VOL_NONE || node.missing != DOS_ERR_FILE_NOT_FOUND ||
         !parse_where(node.where, parent, n))
@@ -586,31 +581,8 @@ Volume fat_volume(std::shared_ptr<FatVolume> vol) {
     return v;
 }
 
-std::vector<uint8_t> fat_snapshot(const FatVolume& v) {
-    constexpr uint64_t STEP = 64;  // sectors read at a time
-    const size_t n = v.dev.sector_size;
-    std::vector<uint8_t> out(size_t(v.dev.sectors) * n);
-    for (uint64_t s = 0; s < v.dev.sectors; s += STEP) {
-        const uint32_t count = uint32_t(std::min(STEP, v.dev.sectors - s));
-        if (!device_read(v.dev, s, count, out.data() + size_t(s) * n)) return {};
-    }
-    return out;
-}
-
-bool fat_restore(FatVolume& v, const std::vector<uint8_t>& snapshot) {
-    const size_t n = v.dev.sector_size;
-    if (snapshot.empty() || snapshot.size() != size_t(v.dev.sectors) * n ||
-        !device_begin_write(v.dev))
-        return false;
-    std::vector<uint8_t> now(n);
+bool fat_reload(FatVolume& v) {
     bool done = true;
-    for (uint64_t s = 0; done && s < v.dev.sectors; s++) {
-        const uint8_t* was = snapshot.data() + size_t(s) * n;
-        done = device_read(v.dev, s, 1, now.data()) &&
-               (std::memcmp(now.data(), was, n) == 0 || device_write(v.dev, s, 1, was));
-    }
-    done = done && device_sync(v.dev);
-    device_end_write(v.dev);
     for (uint32_t s = 0; done && s < v.fat_used; s++)
         done = read_sector(v, v.reserved + s, v.fat.data() + size_t(s) * v.bps);
     return done;

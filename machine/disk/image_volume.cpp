@@ -1,10 +1,9 @@
 // Opening the FAT volume of a disk image and choosing where the editor starts in it.
 #include "machine/disk/image_volume.h"
 
-#include <sys/stat.h>
-
 #include "machine/disk/disk.h"
 #include "machine/disk/partition.h"
+#include "machine/dos/hostfile.h"
 
 namespace {
 
@@ -22,9 +21,9 @@ std::string with_image(const std::string& image, const std::string& what) {
 
 bool image_split_arg(const std::string& arg, std::string& image, std::string& dir) {
     for (size_t at = arg.find("::"); at != std::string::npos; at = arg.find("::", at + 1)) {
-        struct stat st;
+        HostStat st;
         const std::string left = arg.substr(0, at);
-        if (::stat(left.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (host_stat(left, true, st) && st.kind == HostNodeKind::file) {
             image = left;
             dir = arg.substr(at + 2);
             return true;
@@ -43,8 +42,11 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
         return false;
     }
     out.file = disk.file;
-    // The volumes to look at: the floppy's one, or the FAT partitions of a hard disk.
+    if (req.wrap_device) disk.device = req.wrap_device(disk.device);
+    // The volumes to look at: the floppy's one, or the FAT partitions of a hard disk; and the
+    // partitions that might have held the files but cannot be read.
     std::vector<Found> volumes;
+    std::vector<std::string> passed_over;
     if (!disk.hard_disk) {
         if (req.partition != 0)
             return error = with_image(req.image, "--partition is for a hard-disk image"), false;
@@ -62,7 +64,7 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
                 const std::string why =
                     "partition " + std::to_string(p.number) + " is FAT32, which is not read here";
                 if (req.partition != 0) return error = with_image(req.image, why), false;
-                if (error.empty()) error = why;
+                passed_over.push_back(why);
                 continue;
             }
             if (!p.fat) {
@@ -77,11 +79,10 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
             // A damaged partition stops the run when it is the one asked for, or when no other
             // is left to look in.
             if (!fat) {
+                why = "partition " + std::to_string(p.number) + ": " + why;
                 if (req.partition != 0 || parts.size() == 1)
-                    return error = with_image(req.image,
-                                              "partition " + std::to_string(p.number) + ": " + why),
-                           false;
-                if (error.empty()) error = "partition " + std::to_string(p.number) + ": " + why;
+                    return error = with_image(req.image, why), false;
+                passed_over.push_back(why);
                 continue;
             }
             volumes.push_back({p.number, fat, ""});
@@ -91,7 +92,9 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
                 return error =
                            with_image(req.image, "no partition " + std::to_string(req.partition)),
                        false;
-            return error = with_image(req.image, error.empty() ? "no FAT partition" : error), false;
+            return error = with_image(req.image,
+                                      passed_over.empty() ? "no FAT partition" : passed_over[0]),
+                   false;
         }
         error.clear();
     }
@@ -110,9 +113,11 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
         return error = with_image(req.image, first_error), false;
     }
     std::vector<Found> hits;
-    for (Found& v : volumes)
-        for (const std::string& d : fat_find_save_dirs(*v.fat))
+    for (Found& v : volumes) {
+        if (!req.wanted) break;
+        for (const std::string& d : fat_find_dirs_holding(*v.fat, req.wanted))
             hits.push_back({v.partition, v.fat, d});
+    }
     if (hits.size() > 1) {
         // Each place is listed exactly as IMAGE::PATH, the form that opens it; the one line
         // above names the partitions when there are several, since a path may be on more than one.
@@ -135,5 +140,8 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
     out.fat = start.fat;
     out.partition = start.partition;
     out.dir = start.dir;
+    out.found = !hits.empty();
+    out.searched = unsigned(volumes.size());
+    out.passed_over = std::move(passed_over);
     return true;
 }

@@ -230,6 +230,24 @@ void read_file(Regs& r) {
     ok(r);
 }
 
+// A write the fault hook makes go wrong: the medium takes `stored` bytes of it, then reports
+// the disk full or an I/O error, and what it took is put back (the old bytes, the old size)
+// as every volume kind puts back a write it could not finish.
+VolStored faulted_write(const VolumeOps& ops, void* vol, VolFileId file, uint64_t at,
+                        const uint8_t* buf, size_t n, uint64_t size) {
+    const DosFault& fault = dos().fault;
+    const size_t part = std::min<size_t>(fault.stored, n);
+    std::vector<uint8_t> before(at < size ? size_t(std::min<uint64_t>(part, size - at)) : 0);
+    size_t got = 0;
+    const bool kept =
+        ops.read(vol, file, at, before.data(), before.size(), got) && got == before.size();
+    if (part > 0 && kept && ops.write(vol, file, at, buf, part) == VolStored::all) {
+        if (!before.empty()) ops.write(vol, file, at, before.data(), before.size());
+        if (at + part > size) ops.set_size(vol, file, size);
+    }
+    return fault.kind == DOS_FAULT_DISK_FULL ? VolStored::disk_full : VolStored::failed;
+}
+
 // 0x40: write CX bytes to handle BX. A zero-length write sets the file's size to the current
 // position, as DOS does. Dos::disk_free bounds how far files may grow. All the bytes are
 // stored or none: a write that does not fit stores nothing and reports 0 bytes.
@@ -271,10 +289,10 @@ void write_file(Regs& r) {
         r.ax = 0;
         return ok(r);
     }
-    VolWriteFault fault;
     const bool faulted = fault_now({DOS_FAULT_WRITE, DOS_FAULT_DISK_FULL});
-    if (faulted) fault = VolWriteFault{d.fault.stored, d.fault.kind == DOS_FAULT_DISK_FULL};
-    switch (ops.write(vol, f->file, at, buf, r.cx, faulted ? &fault : nullptr)) {
+    const VolStored stored = faulted ? faulted_write(ops, vol, f->file, at, buf, r.cx, size)
+                                     : ops.write(vol, f->file, at, buf, r.cx);
+    switch (stored) {
         case VolStored::all: break;
         case VolStored::disk_full: r.ax = 0; return ok(r);
         case VolStored::failed: return fail(r, DOS_ERR_ACCESS_DENIED);

@@ -23,18 +23,12 @@ struct VolNode {
     bool unreadable = false;  // cannot be opened for reading (a host file without read bits)
     uint16_t missing = 0;     // VOL_NONE: DOS_ERR_FILE_NOT_FOUND or DOS_ERR_PATH_NOT_FOUND
     std::string where;        // the kind's own name for the node (or for the file to create)
+    std::string name;  // the last part of the DOS name resolved, as given: for a front end's use
 };
 
 // How a write ended. A write that cannot store all its bytes stores none: the kind puts back
 // whatever it had changed before it reports.
 enum class VolStored { all, disk_full, failed };
-
-// A write the tests' fault hook makes go wrong: the medium takes `stored` bytes of it and then
-// reports the disk full or an I/O error. The kind undoes it as any other failed write.
-struct VolWriteFault {
-    uint32_t stored = 0;
-    bool disk_full = false;
-};
 
 // An open file of a volume, numbered by the kind.
 using VolFileId = uint32_t;
@@ -53,8 +47,7 @@ struct VolumeOps {
     // The bytes at `at`; fewer at the end of the file. False on a read error (also damage).
     bool (*read)(void* self, VolFileId file, uint64_t at, uint8_t* buf, size_t n, size_t& got);
     // Stores n bytes at `at`, growing the file as needed (a gap reads as zeros), all or none.
-    VolStored (*write)(void* self, VolFileId file, uint64_t at, const uint8_t* buf, size_t n,
-                       const VolWriteFault* fault);
+    VolStored (*write)(void* self, VolFileId file, uint64_t at, const uint8_t* buf, size_t n);
     // Cuts or extends the file to `size` bytes (DOS's zero-length write).
     VolStored (*set_size)(void* self, VolFileId file, uint64_t size);
     bool (*size)(void* self, VolFileId file, uint64_t& size);

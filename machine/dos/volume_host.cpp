@@ -181,6 +181,7 @@ void resolve(void* self, const std::string& dos_name, VolNode& out) {
     bool known = false;  // `st` already holds the last component's status
     HostStat st;
     std::vector<std::string> parts = dos_name_split(dos_name.substr(root_length));
+    if (!parts.empty()) out.name = parts.back();
     found = !parts.empty();
     for (const std::string& part : parts) {
         known = false;
@@ -248,8 +249,7 @@ bool read(void* self, VolFileId id, uint64_t at, uint8_t* buf, size_t n, size_t&
 // are put back and the file is cut to its old size, so that a failed write never leaves a file
 // half old and half new. Only the bytes it did store are put back, so that a limit the write
 // ran into does not stop the undo as well.
-VolStored write(void* self, VolFileId id, uint64_t at, const uint8_t* buf, size_t n,
-                const VolWriteFault* fault) {
+VolStored write(void* self, VolFileId id, uint64_t at, const uint8_t* buf, size_t n) {
     OpenFile* f = file_of(self, id);
     uint64_t size = 0;
     if (!f || !host_size(f->fd, size)) return VolStored::failed;
@@ -262,16 +262,10 @@ VolStored write(void* self, VolFileId id, uint64_t at, const uint8_t* buf, size_
         if (!host_read_at(f->fd, at, before.data(), before.size(), got)) return VolStored::failed;
     }
     HostWrite result = HostWrite::all;
-    size_t put = 0;
-    if (fault) {
-        put = host_write_at(f->fd, at, buf, std::min<size_t>(fault->stored, n), result);
-        result = fault->disk_full ? HostWrite::disk_full : HostWrite::failed;
-    } else {
-        put = host_write_at(f->fd, at, buf, n, result);
-        if (put == n) {
-            f->written = true;
-            return VolStored::all;
-        }
+    const size_t put = host_write_at(f->fd, at, buf, n, result);
+    if (put == n) {
+        f->written = true;
+        return VolStored::all;
     }
     const size_t restore = std::min(put, before.size());
     HostWrite undo = HostWrite::all;

@@ -78,7 +78,7 @@ TEST(Containers, D88WithTheOld160TrackHeader) {
     save(path, old);
     ImageMounted m;
     std::string error;
-    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0, save_file}, m, error)) << error;
     EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(700, 9));
 }
 
@@ -95,7 +95,7 @@ TEST(Containers, Raw160TrackFloppyWithoutABpb) {
     save(raw, b);
     ImageMounted m;
     std::string error;
-    ASSERT_TRUE(open_image({raw, "", false, 0, 0}, m, error)) << error;
+    ASSERT_TRUE(open_image({raw, "", false, 0, 0, save_file}, m, error)) << error;
     EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(30, 6));
 }
 
@@ -115,7 +115,7 @@ TEST(Containers, NhdSectorSizeAtEitherOffset) {
         .write(reinterpret_cast<const char*>(h.data()), 512);
     ImageMounted m;
     std::string error;
-    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0, save_file}, m, error)) << error;
     EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(9, 4));
 }
 
@@ -149,25 +149,53 @@ TEST(Containers, TheSavesPartitionIsTheDefaultAndOthersAreNamedByNumber) {
     ASSERT_TRUE(mcopy_in(p2, host_file(s, "SAVE4.ZRS", Bytes(4, 2)), "GAME/SAVE4.ZRS"));
     ImageMounted m;
     std::string error;
-    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0, save_file}, m, error)) << error;
     EXPECT_EQ(m.partition, 2u);
     EXPECT_EQ(m.dir, "\\GAME");
     EXPECT_EQ(read_from(m, "SAVE4.ZRS"), Bytes(4, 2));
-    ASSERT_TRUE(open_image({path, "", false, 0, 1}, m, error)) << error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 1, save_file}, m, error)) << error;
     EXPECT_EQ(m.partition, 1u);
     EXPECT_EQ(m.dir, "\\");
     EXPECT_EQ(read_from(m, "README.TXT"), Bytes(3, 1));
     // A PATH is looked for in the partitions in order when none is named.
     ASSERT_TRUE(open_image({path, "/game", true, 0, 0}, m, error)) << error;
     EXPECT_EQ(m.partition, 2u);
-    EXPECT_FALSE(open_image({path, "", false, 0, 3}, m, error));
+    EXPECT_FALSE(open_image({path, "", false, 0, 3, save_file}, m, error));
     EXPECT_NE(error.find("no partition 3"), std::string::npos) << error;
     // Saves in both: each place listed as IMAGE::PATH, the partitions named in the message.
     ASSERT_TRUE(mcopy_in(p1, host_file(s, "SAVE9.ZRS", Bytes(4, 3)), "SAVE9.ZRS"));
     std::vector<std::string> several;
-    EXPECT_FALSE(image_volume_open({path, "", false, 0, 0}, m, error, several));
+    EXPECT_FALSE(image_volume_open({path, "", false, 0, 0, save_file}, m, error, several));
     EXPECT_EQ(several, (std::vector<std::string>{path + "::\\", path + "::\\GAME"}));
     EXPECT_NE(error.find("listed by partition: 1, 2"), std::string::npos) << error;
+}
+
+TEST(Containers, APartitionStartingPastACylinderBoundaryCountsItsHeadAndSector) {
+    Scratch s;
+    uint64_t at = 0;
+    const std::string path = s.path("hd.hdi");
+    ASSERT_TRUE(make_hd(path, HdKind::hdi, at));
+    // The partition from cylinder 1, head 1, sector 3 to the end: a volume at that byte.
+    Bytes table(32, 0);
+    table[0] = 0xA1;
+    table[1] = 0x91;
+    table[8] = 3;
+    table[9] = 1;
+    put16(table, 10, 1);
+    table[12] = HD_SPT - 1;
+    table[13] = HD_HEADS - 1;
+    put16(table, 14, HD_CYLS - 1);
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+        .seekp(4096 + 512)
+        .write(reinterpret_cast<const char*>(table.data()), 32);
+    const uint64_t start = 4096 + HD_CYL_BYTES + (uint64_t(HD_SPT) + 3) * HD_SECTOR;
+    const std::string p = path + "@@" + std::to_string(start);
+    ASSERT_TRUE(sh("mformat -i " + p + " -T 20000 -h 8 -s 17 -S 3 -c 2 -r 96 -m 0xF8 ::"));
+    ASSERT_TRUE(mcopy_in(p, host_file(s, "SAVE0.ZRS", Bytes(5, 6)), "SAVE0.ZRS"));
+    ImageMounted m;
+    std::string error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(5, 6));
 }
 
 }  // namespace

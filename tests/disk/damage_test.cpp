@@ -99,6 +99,9 @@ const Case CASES[] = {
      [](Bytes& b) { put16(b, root_entry(b, 0, "SAVE0   ZRS") + 26, 4000); }, Outcome::read_error},
     {"size larger than the chain", Base::fd_2hd,
      [](Bytes& b) { put32(b, root_entry(b, 0, "SAVE0   ZRS") + 28, 5000); }, Outcome::read_error},
+    // Any of 0xFF8..0xFFF ends a chain.
+    {"chain ended by 0xFF8", Base::fd_2hd,
+     [](Bytes& b) { fat12_set(b, 0, save0_chain(b, 0)[2], 0xFF8); }, Outcome::sound},
     {"size smaller than the chain", Base::fd_2hd,
      [](Bytes& b) { put32(b, root_entry(b, 0, "SAVE0   ZRS") + 28, 100); }, Outcome::write_refused},
     {"two files share clusters", Base::fd_2hd,
@@ -263,6 +266,7 @@ TEST_F(Damage, EveryCaseIsRefusedOrReadAsAnErrorAndTheImageStaysAsItWas) {
         save(path, img);
         ImageRequest req;
         req.image = path;
+        req.wanted = save_file;
         if (c.dir) {
             req.dir = c.dir;
             req.dir_given = true;
@@ -292,7 +296,7 @@ TEST_F(Damage, EveryCaseIsRefusedOrReadAsAnErrorAndTheImageStaysAsItWas) {
         const bool read = v.ops->read(self, f, 0, buf.data(), buf.size(), got);
         EXPECT_EQ(read, c.outcome != Outcome::read_error);
         const Bytes edit(3000, 0x77);
-        const VolStored stored = v.ops->write(self, f, 0, edit.data(), edit.size(), nullptr);
+        const VolStored stored = v.ops->write(self, f, 0, edit.data(), edit.size());
         v.ops->close(self, f);
         if (c.outcome == Outcome::sound) {
             EXPECT_EQ(stored, VolStored::all);
@@ -316,7 +320,8 @@ TEST_F(Damage, TheSaveSearchSurvivesADirectoryLeadingBackToItsParent) {
     ImageMounted m;
     std::string error;
     std::vector<std::string> several;
-    ASSERT_TRUE(image_volume_open(ImageRequest{path, "", false, 0, 0}, m, error, several));
+    ASSERT_TRUE(
+        image_volume_open(ImageRequest{path, "", false, 0, 0, save_file}, m, error, several));
     EXPECT_EQ(m.dir, "\\");
     VolNode n;
     Volume v = fat_volume(m.fat);

@@ -66,6 +66,13 @@ inline bool sh(const std::string& cmd, std::string* out = nullptr) {
     return st == 0;
 }
 
+// The files the tests' images are searched for, as the editor's host searches them: SAVE0.ZRS
+// to SAVE9.ZRS.
+inline bool save_file(const std::string& name) {
+    return name.size() == 9 && name.compare(0, 4, "SAVE") == 0 && name[4] >= '0' &&
+           name[4] <= '9' && name.compare(5, 4, ".ZRS") == 0;
+}
+
 struct Scratch {
     std::string dir;
     Scratch() : dir(shell_dir_make("zrs-disk")) {}
@@ -323,8 +330,9 @@ inline std::string fsck_findings(const Scratch& s, const std::string& image, uin
                                  uint64_t bytes) {
     const std::string cut = s.path("cut.img");
     std::string out;
-    sh("dd if=" + image + " of=" + cut + " bs=512 skip=" + std::to_string(at / 512) +
-       " count=" + std::to_string(bytes / 512) + " status=none");
+    // In large blocks, the volume's empty stretches left as holes.
+    sh("dd if=" + image + " of=" + cut + " bs=1M iflag=skip_bytes,count_bytes skip=" +
+       std::to_string(at) + " count=" + std::to_string(bytes) + " conv=sparse status=none");
     sh("fsck.fat -n " + cut, &out);
     std::filesystem::remove(cut);
     // The version line and the count of files and clusters say nothing about soundness.

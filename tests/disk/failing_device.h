@@ -1,5 +1,6 @@
 // A sector device for the tests that fails its n-th sector write (counted once armed); the
-// writes after it go through, so the FAT code's roll-back reaches the medium.
+// writes after it go through, so the FAT code's roll-back reaches the medium, unless every
+// write from the n-th on is to fail.
 #pragma once
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@ struct FailingDevice {
     int writes = 0;                 // counted while armed
     std::vector<uint64_t> written;  // the first sector of every write that went through
     std::vector<size_t> synced;     // for each sync, how many writes had gone through by then
+    bool from_then_on = false;      // every write from the n-th on fails (a medium that died)
 };
 
 namespace failing_device_ops {
@@ -21,7 +23,8 @@ inline bool read(void* self, uint64_t s, uint32_t n, uint8_t* b) {
 }
 inline bool write(void* self, uint64_t s, uint32_t n, const uint8_t* b) {
     auto* f = static_cast<FailingDevice*>(self);
-    if (f->armed && ++f->writes == f->fail_at) return false;
+    if (f->armed && (++f->writes == f->fail_at || (f->from_then_on && f->writes > f->fail_at)))
+        return false;
     f->written.push_back(s);
     return device_write(f->inner, s, n, b);
 }

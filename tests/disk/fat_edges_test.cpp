@@ -135,7 +135,7 @@ VolFileId open_file(const Volume& v, const std::string& name, int mode) {
 }
 
 VolStored write_at(const Volume& v, VolFileId f, uint64_t at, const Bytes& data) {
-    return v.ops->write(v.state.get(), f, at, data.data(), data.size(), nullptr);
+    return v.ops->write(v.state.get(), f, at, data.data(), data.size());
 }
 
 // The whole file, or nothing with `ok` false on a read error.
@@ -182,14 +182,23 @@ uint64_t free_bytes(const std::string& where) {
 
 // ---- the last cluster and the sectors after it
 
-TEST(FatEdges, AFullHardDiskRefusesAGrowthThatNeedsOneClusterMore) {
-    Scratch s;
-    const Made m = make_image(s, Kind::hdi);
+// The hard-disk image with every cluster in use, \SAVEDATA's one cluster (64 entries) full.
+Made full_disk(const Scratch& s) {
+    Made m = make_image(s, Kind::hdi);
     const std::string where = m.image + "@@" + std::to_string(m.vol_at);
+    std::string many;
+    for (int i = 0; i < 60; i++) many += " " + host_file(s, "D" + std::to_string(i), Bytes(1, 1));
+    EXPECT_TRUE(sh("mcopy -i " + where + many + " ::SAVEDATA"));
     const uint64_t left = free_bytes(where);
-    ASSERT_GT(left, 0u);
-    ASSERT_TRUE(mcopy_in(where, host_file(s, "FILL.DAT", Bytes(size_t(left), 0x3C)), "FILL.DAT"));
-    ASSERT_EQ(free_bytes(where), 0u);
+    EXPECT_GT(left, 0u);
+    EXPECT_TRUE(mcopy_in(where, host_file(s, "FILL.DAT", Bytes(size_t(left), 0x3C)), "FILL.DAT"));
+    EXPECT_EQ(free_bytes(where), 0u);
+    return m;
+}
+
+TEST(FatEdges, AFullHardDiskTakesASaveOfTheSameSizeAndRefusesMore) {
+    Scratch s;
+    const Made m = full_disk(s);
     const Bytes before = load(m.image);
     {
         Mounted o = mount(m.image, "\\SAVEDATA");
@@ -198,8 +207,20 @@ TEST(FatEdges, AFullHardDiskRefusesAGrowthThatNeedsOneClusterMore) {
         // 2500 bytes fill two 2048-byte clusters but 4100 need a third.
         EXPECT_EQ(write_at(o.vol, f, SAVE0.size(), Bytes(1600, 0x77)), VolStored::disk_full);
         o.vol.ops->close(o.vol.state.get(), f);
+        // The directory's cluster is full and there is none to grow it by.
+        VolNode n;
+        o.vol.ops->resolve(o.vol.state.get(), "NEW.BAK", n);
+        EXPECT_NE(o.vol.ops->create(o.vol.state.get(), n, false, f), 0);
     }
     EXPECT_EQ(load(m.image), before);
+    {
+        // With no room for a copy, a save of the same size goes over the file's own clusters.
+        Mounted o = mount(m.image, "\\SAVEDATA");
+        EXPECT_TRUE(save_file(o.vol, "SAVE0.ZRS", pattern(SAVE0.size(), 8)));
+    }
+    std::string text;
+    ASSERT_TRUE(mtype(m.image + "@@" + std::to_string(m.vol_at), "SAVEDATA/SAVE0.ZRS", text));
+    EXPECT_EQ(Bytes(text.begin(), text.end()), pattern(SAVE0.size(), 8));
     EXPECT_EQ(volume_findings(s, m), "");
 }
 
@@ -429,36 +450,54 @@ std::shared_ptr<FatVolume> mount_failing(const std::string& img, int fail_at,
     return fat;
 }
 
-TEST(FatEdges, AFailedGrowthLeavesTheMountSoundForTheNextSave) {
-    Scratch s;
-    const std::string img = full_dir_floppy(s);
-    const Bytes pristine = load(img);
-    const Bytes grown = pattern(9000, 6);
+// Runs `change` on a fresh mount of `img`, put back to `pristine` first, whose n-th sector
+// write fails, for n = 1, 2, ... until the change needs fewer writes than n; `after` looks at
+// each mount on which the change failed. The n the runs ended at.
+int each_failing_write(const std::string& img, const Bytes& pristine,
+                       const std::function<bool(const Volume&)>& change,
+                       const std::function<void(const Volume&, FailingDevice&)>& after) {
     int n = 1;
     for (; n < 64; n++) {
         SCOPED_TRACE(n);
         save(img, pristine);
         std::shared_ptr<FailingDevice> failing;
         auto fat = mount_failing(img, n, failing);
-        ASSERT_TRUE(fat);
+        if (!fat) break;
         const Volume v = fat_volume(fat);
-        const bool grew = save_file(v, "SAVE0.ZRS", grown);
+        const bool done = change(v);
         if (failing->writes < n) {
-            EXPECT_TRUE(grew);
+            EXPECT_TRUE(done);
             break;
         }
-        EXPECT_FALSE(grew);
-        failing->armed = false;
-        // The player saves again: another slot, then the one that failed.
-        EXPECT_TRUE(save_file(v, "SAVE1.ZRS", pattern(2326, 7)));
-        EXPECT_TRUE(save_file(v, "SAVE0.ZRS", grown));
-        EXPECT_EQ(fsck_findings(s, img, 0, pristine.size()), "");
-        std::string out;
-        ASSERT_TRUE(mtype(img, "SAVES/SAVE0.ZRS", out));
-        EXPECT_EQ(Bytes(out.begin(), out.end()), grown);
-        ASSERT_TRUE(mtype(img, "SAVES/SAVE1.ZRS", out));
-        EXPECT_EQ(Bytes(out.begin(), out.end()), pattern(2326, 7));
+        EXPECT_FALSE(done);
+        after(v, *failing);
     }
+    return n;
+}
+
+TEST(FatEdges, AFailedGrowthLeavesTheMountSoundForTheNextSave) {
+    Scratch s;
+    const std::string img = full_dir_floppy(s);
+    const Bytes pristine = load(img);
+    const Bytes grown = pattern(9000, 6);
+    const int n = each_failing_write(
+        img, pristine, [&](const Volume& v) { return save_file(v, "SAVE0.ZRS", grown); },
+        [&](const Volume& v, FailingDevice& failing) {
+            failing.armed = false;
+            // What the disk holds is what the volume reads, before any other change.
+            bool ok = false;
+            EXPECT_EQ(read_file(v, "SAVE0.ZRS", ok), SAVE0);
+            EXPECT_TRUE(ok);
+            // The player saves again: another slot, then the one that failed.
+            EXPECT_TRUE(save_file(v, "SAVE1.ZRS", pattern(2326, 7)));
+            EXPECT_TRUE(save_file(v, "SAVE0.ZRS", grown));
+            EXPECT_EQ(fsck_findings(s, img, 0, pristine.size()), "");
+            std::string out;
+            ASSERT_TRUE(mtype(img, "SAVES/SAVE0.ZRS", out));
+            EXPECT_EQ(Bytes(out.begin(), out.end()), grown);
+            ASSERT_TRUE(mtype(img, "SAVES/SAVE1.ZRS", out));
+            EXPECT_EQ(Bytes(out.begin(), out.end()), pattern(2326, 7));
+        });
     EXPECT_GT(n, 2);
 }
 
@@ -466,30 +505,20 @@ TEST(FatEdges, AFailedChangeInAFullDirectoryPutsBackTheOldBytesOfFreeClusters) {
     Scratch s;
     const std::string img = full_dir_floppy(s);
     const Bytes pristine = load(img);
-    int n = 1;
-    for (; n < 64; n++) {
-        SCOPED_TRACE(n);
-        save(img, pristine);
-        std::shared_ptr<FailingDevice> failing;
-        auto fat = mount_failing(img, n, failing);
-        ASSERT_TRUE(fat);
-        const Volume v = fat_volume(fat);
-        // The 33rd entry: the directory takes a free cluster, cleared, then the entry in it.
-        VolNode node;
-        v.ops->resolve(v.state.get(), "NEW.BAK", node);
-        VolFileId f = 0;
-        const bool made = v.ops->create(v.state.get(), node, false, f) == 0;
-        if (failing->writes < n) {
-            EXPECT_TRUE(made);
-            break;
-        }
-        EXPECT_FALSE(made);
-        const Bytes after = load(img);
-        const auto diff = std::mismatch(after.begin(), after.end(), pristine.begin());
-        EXPECT_EQ(diff.first, after.end()) << "byte " << (diff.first - after.begin()) << " of "
-                                           << after.size() << " (clusters at "
-                                           << layout_of(pristine, 0).data_at() << ")";
-    }
+    const int n = each_failing_write(
+        img, pristine,
+        [](const Volume& v) {
+            // The 33rd entry: the directory takes a free cluster, cleared, then the entry in it.
+            VolNode node;
+            v.ops->resolve(v.state.get(), "NEW.BAK", node);
+            VolFileId f = 0;
+            return v.ops->create(v.state.get(), node, false, f) == 0;
+        },
+        [&](const Volume&, FailingDevice&) {
+            const Bytes after = load(img);
+            const auto diff = std::mismatch(after.begin(), after.end(), pristine.begin());
+            EXPECT_EQ(diff.first, after.end()) << "byte " << (diff.first - after.begin());
+        });
     EXPECT_GT(n, 2);
 }
 
@@ -511,6 +540,71 @@ TEST(FatEdges, AFileCutToNothingLosesItsEntryBeforeItsClusters) {
     bool fat_after = false;
     for (uint64_t sector : log->written) fat_after |= sector / 2 >= 1 && sector / 2 < 5;
     EXPECT_TRUE(fat_after) << "the clusters are freed";
+}
+
+TEST(FatEdges, AMediumThatFailsItsUndoLeavesTheVolumeReadOnly) {
+    Scratch s;
+    const std::string img = full_dir_floppy(s);
+    std::shared_ptr<FailingDevice> failing;
+    auto fat = mount_failing(img, 2, failing);
+    ASSERT_TRUE(fat);
+    failing->from_then_on = true;
+    const Volume v = fat_volume(fat);
+    EXPECT_FALSE(save_file(v, "SAVE0.ZRS", pattern(9000, 6)));
+    // The medium works again, but what it holds after the failed undo is not known: nothing
+    // more is written on this mount.
+    failing->armed = false;
+    const Bytes after = load(img);
+    EXPECT_FALSE(save_file(v, "SAVE1.ZRS", pattern(2326, 7)));
+    EXPECT_EQ(load(img), after);
+}
+
+// ---- what a save leaves of the entry, and of the entries beside it
+
+TEST(FatEdges, ASaveSetsTheArchiveBitAndKeepsTheNameAndOtherAttributes) {
+    Scratch s;
+    const Made m = make_image(s, Kind::raw);
+    ASSERT_TRUE(sh("mattrib -i " + m.image + " -a +s +h ::SAVEDATA/SAVE0.ZRS"));
+    {
+        Mounted o = mount(m.image, "\\SAVEDATA");
+        ASSERT_TRUE(save_file(o.vol, "SAVE0.ZRS", pattern(SAVE0.size(), 3)));
+    }
+    const Bytes img = load(m.image);
+    const Layout l = layout_of(img, 0);
+    const uint32_t dir = first_cluster(img, entry_at(img, l, "SAVEDATA   "));
+    const size_t e = entry_at(img, l, "SAVE0   ZRS", dir);
+    EXPECT_EQ(img[e + 11], 0x20 | 0x04 | 0x02);  // archive, system, hidden
+}
+
+TEST(FatEdges, ADeleteLeavesLongNameEntriesThatBelongToAnotherName) {
+    Scratch s;
+    const Made m = make_image(s, Kind::raw);
+    Bytes img = load(m.image);
+    const Layout l = layout_of(img, 0);
+    // README.TXT's entry moves two places on; an orphaned long name of another short name
+    // (its checksum does not match) takes its place.
+    const size_t at = entry_at(img, l, "README  TXT");
+    ASSERT_EQ(img[at + 64], 0);
+    std::copy_n(img.begin() + long(at), 32, img.begin() + long(at + 64));
+    for (size_t k = 0; k < 2; k++) {
+        uint8_t* p = &img[at + 32 * k];
+        std::fill(p, p + 32, 0);
+        p[0] = uint8_t(k == 0 ? 0x42 : 0x01);
+        p[1] = 'x';
+        p[11] = 0x0F;
+        p[13] = 0x5A;  // no short name of this volume sums to it
+    }
+    save(m.image, img);
+    {
+        Mounted o = mount(m.image);
+        VolNode n;
+        o.vol.ops->resolve(o.vol.state.get(), "README.TXT", n);
+        ASSERT_EQ(o.vol.ops->remove(o.vol.state.get(), n), 0);
+    }
+    const Bytes after = load(m.image);
+    EXPECT_EQ(after[at], 0x42);
+    EXPECT_EQ(after[at + 32], 0x01);
+    EXPECT_EQ(after[at + 64], 0xE5);
 }
 
 // ---- D88 sectors that hold no good data

@@ -7,6 +7,7 @@
 #include "machine/disk/disk.h"
 #include "machine/disk/fat.h"
 #include "machine/dos/dos.h"
+#include "tests/disk/cut_device.h"
 #include "tests/disk/disk_fixture.h"
 #include "tests/disk/failing_device.h"
 
@@ -37,13 +38,12 @@ const Op OPS[] = {
     {"grow a file past its chain",
      [](const Volume& v) {
          VolFileId f = open_file(v, "SAVE0.ZRS", 2);
-         return f && v.ops->write(v.state.get(), f, 100, BIG.data(), BIG.size(), nullptr) ==
-                         VolStored::all;
+         return f && v.ops->write(v.state.get(), f, 100, BIG.data(), BIG.size()) == VolStored::all;
      }},
     {"overwrite in place",
      [](const Volume& v) {
          VolFileId f = open_file(v, "SAVE0.ZRS", 1);
-         return f && v.ops->write(v.state.get(), f, 0, BIG.data(), 2000, nullptr) == VolStored::all;
+         return f && v.ops->write(v.state.get(), f, 0, BIG.data(), 2000) == VolStored::all;
      }},
     {"make a file in a full directory",
      [](const Volume& v) {
@@ -101,25 +101,43 @@ TEST(FatFaults, EveryFailedSectorWriteLeavesTheImageAsItWas) {
             }
             EXPECT_FALSE(done) << "write " << n;
             EXPECT_EQ(load(img), pristine) << "write " << n;
+            // The same mount goes on from the FAT as it was: a later change leaves the volume
+            // sound, and the file the failed change worked on can still be written.
+            const Volume v = fat_volume(fat);
+            for (const char* name : {"SAVE0.ZRS", "F0.DAT"}) {
+                const VolFileId f = open_file(v, name, 2);
+                ASSERT_NE(f, 0u) << name;
+                EXPECT_EQ(v.ops->write(v.state.get(), f, 0, BIG.data(), BIG.size()), VolStored::all)
+                    << name;
+                v.ops->close(v.state.get(), f);
+            }
+            std::string text;
+            EXPECT_TRUE(sh("fsck.fat -n " + img, &text)) << "write " << n << "\n" << text;
         }
         EXPECT_GT(n, 2) << "a change writes data or an entry and the FAT copies";
     }
+}
+
+// The writes and syncs of `op` on the floppy, in order.
+std::shared_ptr<FailingDevice> logged(const Op& op) {
+    Scratch s;
+    const std::string img = make_floppy(s);
+    DiskImage disk;
+    std::string error;
+    std::shared_ptr<FailingDevice> log;
+    EXPECT_TRUE(disk_open(img, 0, disk, error)) << error;
+    auto fat = fat_mount(failing_device(disk.device, log, 0), error);
+    EXPECT_TRUE(fat && fat_change_dir(*fat, "\\SAVES", error)) << error;
+    EXPECT_TRUE(fat && op.run(fat_volume(fat))) << op.name;
+    return log;
 }
 
 // A file that grows is written anew: its data into free clusters, then the FAT (first copy,
 // then second), then its entry switched to the new chain in one write, then the old chain
 // freed in both copies; each kind synced before the next.
 TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntryThenFreesTheOldChain) {
-    Scratch s;
-    const std::string img = make_floppy(s);
-    DiskImage disk;
-    std::string error;
-    ASSERT_TRUE(disk_open(img, 0, disk, error)) << error;
     std::shared_ptr<FailingDevice> log;
-    auto fat = fat_mount(failing_device(disk.device, log, 0), error);
-    ASSERT_TRUE(fat) << error;
-    ASSERT_TRUE(fat_change_dir(*fat, "\\SAVES", error)) << error;
-    ASSERT_TRUE(OPS[0].run(fat_volume(fat)));
+    ASSERT_NO_FATAL_FAILURE(log = logged(OPS[0]));
     // On this 2HD floppy (512-byte device sectors, 1024-byte logical ones): the FATs at
     // logical sectors 1-2 and 3-4, the root at 5-10, data from 11 (\SAVES among it).
     auto part = [](uint64_t dev_sector) {
@@ -142,6 +160,40 @@ TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntryThenFreesTheOldChain) {
     for (size_t b : boundaries)
         EXPECT_NE(std::find(log->synced.begin(), log->synced.end(), b), log->synced.end()) << b;
     EXPECT_EQ(log->synced.back(), log->written.size());
+}
+
+// A file cut to nothing lets go of its chain in its entry first, then in the FAT: a stop
+// between loses clusters, never leaves an entry reaching free ones.
+TEST(FatFaults, ATruncationWritesTheEntryBeforeTheFat) {
+    std::shared_ptr<FailingDevice> log;
+    ASSERT_NO_FATAL_FAILURE(log = logged(OPS[3]));
+    ASSERT_EQ(log->written.size(), 3u) << "the entry, then one sector of each FAT copy";
+    EXPECT_GE(log->written[0] / 2, 11u) << "the entry, in \\SAVES";
+    EXPECT_EQ(log->written[1] / 2, 1u);
+    EXPECT_EQ(log->written[2] / 2, 3u);
+}
+
+// A change whose undo cannot be written either leaves the volume read-only for the rest of the
+// run, even once the medium takes writes again: what the image holds is no longer known.
+TEST(FatFaults, AnUndoThatFailsLeavesTheVolumeReadOnly) {
+    Scratch s;
+    const std::string img = make_floppy(s);
+    DiskImage disk;
+    std::string error;
+    ASSERT_TRUE(disk_open(img, 0, disk, error)) << error;
+    std::shared_ptr<CutDevice> cut;
+    auto fat = fat_mount(cut_device(disk.device, cut, 2, false, true), error);
+    ASSERT_TRUE(fat) << error;
+    ASSERT_TRUE(fat_change_dir(*fat, "\\SAVES", error)) << error;
+    const Volume v = fat_volume(fat);
+    EXPECT_FALSE(OPS[0].run(v));
+    cut->off = false;
+    const Bytes after = load(img);
+    for (const Op& op : OPS) EXPECT_FALSE(op.run(v)) << op.name;
+    EXPECT_EQ(load(img), after);
+    const VolFileId f = open_file(v, "SAVE0.ZRS", 0);
+    EXPECT_NE(f, 0u) << "still read";
+    v.ops->close(v.state.get(), f);
 }
 
 }  // namespace

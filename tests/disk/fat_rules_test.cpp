@@ -47,7 +47,7 @@ struct Fixture : ::testing::Test {
         return vol.ops->open(vol.state.get(), node(name), mode, f);
     }
     VolStored write(VolFileId f, const Bytes& b) {
-        return vol.ops->write(vol.state.get(), f, 0, b.data(), b.size(), nullptr);
+        return vol.ops->write(vol.state.get(), f, 0, b.data(), b.size());
     }
 };
 
@@ -177,7 +177,7 @@ TEST(SaveFolderSearch, FindsSavesSixteenDirectoriesDeepAndNoDeeper) {
     ImageMounted m;
     std::string error;
     std::vector<std::string> several;
-    ASSERT_TRUE(image_volume_open({img, "", false, 0, 0}, m, error, several)) << error;
+    ASSERT_TRUE(image_volume_open({img, "", false, 0, 0, save_file}, m, error, several)) << error;
     std::string want;
     for (int depth = 1; depth <= 16; depth++) want += "\\D" + std::to_string(depth);
     EXPECT_EQ(m.dir, want);
@@ -271,6 +271,29 @@ TEST_F(Fixture, EntriesPastTheEndMarkAreNotLookedAt) {
     ASSERT_EQ(open("SAVE0.ZRS", 2, f), 0);
     EXPECT_EQ(write(f, Bytes(100, 3)), VolStored::all);
     vol.ops->close(vol.state.get(), f);
+}
+
+}  // namespace
+
+namespace {
+
+// A volume with one free cluster has no room for a copy of a two-cluster save: the save is
+// written over its own clusters instead, and lands whole.
+TEST_F(Fixture, AVolumeTooFullForACopyIsWrittenInPlace) {
+    // 1221 clusters, SAVE0.ZRS holds 2: a file of 1218 leaves one free.
+    ASSERT_TRUE(mcopy_in(img, host_file(s, "BIG.DAT", Bytes(1218 * 1024, 9)), "BIG.DAT"));
+    std::string text;
+    ASSERT_TRUE(sh("mdir -i " + img + " ::", &text));
+    ASSERT_NE(text.find(" 1 024 bytes free"), std::string::npos) << text;
+    mount(img);
+    VolFileId f = 0;
+    ASSERT_EQ(open("SAVE0.ZRS", 2, f), 0);
+    const Bytes edited = pattern(1500, 3);
+    EXPECT_EQ(write(f, edited), VolStored::all);
+    vol.ops->close(vol.state.get(), f);
+    ASSERT_TRUE(mtype(img, "SAVE0.ZRS", text));
+    EXPECT_EQ(Bytes(text.begin(), text.end()), edited);
+    EXPECT_TRUE(sh("fsck.fat -n " + img, &text)) << text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "machine/disk/disk.h"
 #include "machine/disk/image_volume.h"
+#include "tests/disk/disk_fixture.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::string seed(const char* name) {
 TEST(FuzzSeeds, EachSeedOpensAndReadsItsSaves) {
     for (const char* name : {"fdi", "hdi", "hdi256", "nhd", "d88"}) {
         SCOPED_TRACE(name);
-        ImageRequest req{seed(name), "", false, 0, 0};
+        ImageRequest req{seed(name), "", false, 0, 0, disk_fixture::save_file};
         ImageMounted m;
         std::string error;
         std::vector<std::string> several;

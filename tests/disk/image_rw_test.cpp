@@ -25,6 +25,7 @@ Opened open_image(const std::string& image, const std::string& dir = "", bool gi
     req.image = image;
     req.dir = dir;
     req.dir_given = given;
+    req.wanted = save_file;
     EXPECT_TRUE(image_volume_open(req, o.m, error, several)) << error;
     if (o.m.fat) o.vol = fat_volume(o.m.fat);
     return o;
@@ -53,7 +54,7 @@ void write_file(const Volume& v, const std::string& name, const Bytes& data, boo
         ASSERT_EQ(v.ops->create(v.state.get(), n, false, f), 0);
     else
         ASSERT_EQ(v.ops->open(v.state.get(), n, 1, f), 0);
-    ASSERT_EQ(v.ops->write(v.state.get(), f, 0, data.data(), data.size(), nullptr), VolStored::all);
+    ASSERT_EQ(v.ops->write(v.state.get(), f, 0, data.data(), data.size()), VolStored::all);
     ASSERT_TRUE(v.ops->close(v.state.get(), f));
 }
 

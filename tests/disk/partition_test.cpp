@@ -51,7 +51,8 @@ TEST(Partitions, EachLayoutOpensInThePartitionHoldingTheSaves) {
         ImageMounted m;
         std::string error;
         std::vector<std::string> several;
-        ASSERT_TRUE(image_volume_open({path, "", false, 0, 0}, m, error, several)) << error;
+        ASSERT_TRUE(image_volume_open({path, "", false, 0, 0, save_file}, m, error, several))
+            << error;
         EXPECT_EQ(m.partition, c.saves_in + 1);
         EXPECT_EQ(m.dir, "\\GAME");
         DiskImage disk;
@@ -79,7 +80,7 @@ TEST(Partitions, AFat32PartitionIsListedAndNotRead) {
     ImageMounted m;
     std::string error;
     std::vector<std::string> several;
-    EXPECT_FALSE(image_volume_open({path, "", false, 0, 0}, m, error, several));
+    EXPECT_FALSE(image_volume_open({path, "", false, 0, 0, save_file}, m, error, several));
     EXPECT_NE(error.find("partition 1 is FAT32"), std::string::npos) << error;
     EXPECT_FALSE(image_volume_open({path, "\\", true, 0, 1}, m, error, several));
     EXPECT_NE(error.find("partition 1 is FAT32"), std::string::npos) << error;
@@ -97,7 +98,7 @@ TEST(Partitions, AFat32PartitionIsListedAndNotRead) {
     const std::string second = mformat_part(path, two, two.parts[1], 1024);
     ASSERT_FALSE(second.empty());
     ASSERT_TRUE(mcopy_in(second, host_file(s, "SAVE0.ZRS", Bytes(9, 1)), "SAVE0.ZRS"));
-    ASSERT_TRUE(image_volume_open({path, "", false, 0, 0}, m, error, several)) << error;
+    ASSERT_TRUE(image_volume_open({path, "", false, 0, 0, save_file}, m, error, several)) << error;
     EXPECT_EQ(m.partition, 2u);
 }
 

@@ -144,6 +144,36 @@ TEST_F(ImageE2E, ImagesThatCannotBeUsedExitTwoWithTheReason) {
     EXPECT_EQ(df::load(fd), fd_before);
 }
 
+// An image named alone that holds no save file: the editor starts in the root as usual, and one
+// line on standard error names the image and where the saves were looked for.
+TEST_F(ImageE2E, AnImageWithoutSavesSaysSoInOneLine) {
+    const std::string fd = s.path("empty.hdm"), hd = s.path("empty.hdi");
+    ASSERT_TRUE(df::make_2hd(fd));
+    df::HdLayout l{df::HdKind::hdi, df::SASI_40MB, {{0xA1, 0xA1, 1, 300}, {0x21, 0x21, 301, 614}}};
+    df::make_hd_layout(hd, l);
+    for (const df::HdPart& p : l.parts) {
+        const std::string where = df::mformat_part(hd, l, p, 1024);
+        ASSERT_FALSE(where.empty());
+        ASSERT_TRUE(
+            df::mcopy_in(where, df::host_file(s, "README.TXT", df::Bytes(5, 1)), "README.TXT"));
+    }
+    struct Case {
+        std::string image, where;
+    } cases[] = {{fd, "on the disk"}, {hd, "in any of its 2 FAT partitions"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        const RunResult r = run(c.image, QUIT);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "zrsedit: " + c.image + ": no save file (SAVE0.ZRS..SAVE9.ZRS) found " +
+                             c.where +
+                             (c.image == hd ? "; starting in the root directory of "
+                                              "partition 1\n"
+                                            : "; starting in its root directory\n"));
+        // Named with a PATH, the image is taken as it is asked for: no line.
+        EXPECT_EQ(run(c.image + "::\\", QUIT).err, "");
+    }
+}
+
 // A save whose chain is damaged where the editor reads it: the editor's read message, the
 // same picture as for a host file that cannot be read whole, and the image as it was.
 TEST_F(ImageE2E, DamageMetWhileReadingIsTheEditorsReadMessage) {

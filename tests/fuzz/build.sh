@@ -44,8 +44,11 @@ object() {
 pids=()
 for src in "${sources[@]}"; do
   extra=()
-  # This project's own fuzz and parser sources are held to -Werror here too.
-  case "$src" in */tests/fuzz/* | */host/* | */machine/disk/*) extra=(-Werror) ;; esac
+  # This project's own fuzz and parser sources are held to -Werror here too, as in the main
+  # build when ZRS_WERROR is ON (make and CI set it).
+  if [ "${ZRS_WERROR:-OFF}" = ON ]; then
+    case "$src" in */tests/fuzz/* | */host/* | */machine/disk/*) extra=(-Werror) ;; esac
+  fi
   "$cxx" "${flags[@]}" "${extra[@]}" "${ft_cflags[@]}" -fsanitize=fuzzer-no-link,$sanitizers \
     -c "$src" -o "$(object "$src")" &
   pids+=($!)

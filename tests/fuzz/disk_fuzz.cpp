@@ -45,7 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     for (unsigned disk : {0u, 2u}) {
-        ImageRequest req{path, "", false, disk, 0};
+        ImageRequest req{path,
+                         "",
+                         false,
+                         disk,
+                         0,
+                         [](const std::string& name) {
+                             return name.size() == 9 && name.compare(0, 4, "SAVE") == 0; }};
         ImageMounted m;
         std::string error;
         std::vector<std::string> several;
@@ -64,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VolFileId f = 0;
         const std::vector<uint8_t> edit(3000, 0xA5);
         if (n.type == VOL_FILE && v.ops->open(self, n, 2, f) == 0) {
-            if (v.ops->write(self, f, 100, edit.data(), edit.size(), nullptr) == VolStored::all) {
+            if (v.ops->write(self, f, 100, edit.data(), edit.size()) == VolStored::all) {
                 std::vector<uint8_t> back(edit.size());
                 size_t got = 0;
                 check(v.ops->read(self, f, 100, back.data(), back.size(), got));
@@ -75,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         v.ops->resolve(self, "SAVE0.BAK", n);
         if (v.ops->create(self, n, false, f) == 0) {
-            v.ops->write(self, f, 0, edit.data(), 1500, nullptr);
+            v.ops->write(self, f, 0, edit.data(), 1500);
             v.ops->close(self, f);
             v.ops->remove(self, n);
         }

@@ -34,16 +34,26 @@ class LiveTest : public ::testing::Test {
 TEST_F(LiveTest, EventsBehindAButtonChangeWaitUntilTheEditorHasSeenIt) {
     mouse_host_button(0, true);
     live_note_button(live);
-    EXPECT_TRUE(live_hold_events(live));
+    EXPECT_TRUE(live_hold_events(live, false));
+    EXPECT_TRUE(live_hold_events(live, true));
     for (int i = 0; i < 10 && !mouse_change_seen(); i++) {
-        EXPECT_TRUE(live_hold_events(live));
+        EXPECT_TRUE(live_hold_events(live, false));
         query_mouse();
     }
     ASSERT_TRUE(mouse_change_seen());
-    EXPECT_FALSE(live_hold_events(live));
-    // A pointer move alone holds nothing back.
-    mouse_host_move(10, 10);
-    EXPECT_FALSE(live_hold_events(live));
+    EXPECT_FALSE(live_hold_events(live, false));
+}
+
+TEST_F(LiveTest, APressBehindAMoveWaitsUntilTheEditorHasSeenWhereThePointerWent) {
+    // A tap: the move to where it is, then its press. Further moves go on; the press (or a
+    // key) waits for the editor's state query that sees the new position.
+    mouse_host_move(100, 120);
+    live_note_move(live);
+    EXPECT_FALSE(live_hold_events(live, true));
+    EXPECT_TRUE(live_hold_events(live, false));
+    query_mouse();
+    EXPECT_FALSE(live_hold_events(live, false));
+    EXPECT_FALSE(live_hold_events(live, false));
 }
 
 TEST_F(LiveTest, TheEditorRunsOnWhileInputWaitsAndForSomeQuietRequestsAfter) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "host/image.h"
 #include "machine/disk/fat.h"
 #include "machine/machine.h"
 #include "platform/dos.h"
@@ -32,6 +33,7 @@ class NoticeTest : public ::testing::Test {
 TEST_F(NoticeTest, AnImageChangedOnTheDiskSaysToReopenIt) {
     ImageRequest req;
     req.image = image;
+    req.wanted = is_save_file_name;
     ImageMounted mounted;
     std::string error;
     std::vector<std::string> several;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 
+#include "host/image.h"
 #include "machine/disk/image_volume.h"
 #include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
@@ -75,7 +76,7 @@ class VolumeWebTest : public ::testing::Test {
         return f;
     }
     bool write(VolFileId f, const Bytes& b) {
-        return v.ops->write(v.state.get(), f, 0, b.data(), b.size(), nullptr) == VolStored::all;
+        return v.ops->write(v.state.get(), f, 0, b.data(), b.size()) == VolStored::all;
     }
     bool close(VolFileId f) { return v.ops->close(v.state.get(), f); }
 };
@@ -141,25 +142,32 @@ TEST_F(VolumeWebTest, ASlotIsOpenFromTheSavesReadWriteOpenUntilTheLabelsAreRead)
     EXPECT_FALSE(volume_web_slot_open(volume_host(dir.string())));
 }
 
+// The image kind over an image, as the page opens it: its device keeps the journal.
+Volume web_image(const std::string& image) {
+    ImageMounted m;
+    std::string error;
+    std::vector<std::string> several;
+    auto journal = std::make_shared<SectorJournal>();
+    ImageRequest req{image, "", false, 0, 0, is_save_file_name};
+    req.wrap_device = [journal](const SectorDevice& d) { return device_journaled(d, journal); };
+    EXPECT_TRUE(image_volume_open(req, m, error, several)) << error;
+    return volume_web_image(m.fat, journal, image, WebFolder{folder_write, folder_remove});
+}
+
 // The image kind: the FAT volume of an FDI, the whole image going back at each close.
 TEST(VolumeWebImage, TheWholeImageGoesBackOrTheCopyIsPutBackToIt) {
     using namespace disk_fixture;
     folder = Folder{};
     Scratch s;
     const Made made = make_image(s, Kind::fdi);
-    ImageMounted m;
-    std::string error;
-    std::vector<std::string> several;
-    ASSERT_TRUE(image_volume_open(ImageRequest{made.image, "", false, 0, 0}, m, error, several))
-        << error;
-    Volume v = volume_web_image(m.fat, made.image, WebFolder{folder_write, folder_remove});
+    Volume v = web_image(made.image);
     void* self = v.state.get();
     auto rewrite = [&](const std::string& name, const Bytes& b) {
         VolNode n;
         v.ops->resolve(self, name, n);
         VolFileId f = 0;
         EXPECT_EQ(v.ops->create(self, n, false, f), 0) << name;
-        EXPECT_EQ(v.ops->write(self, f, 0, b.data(), b.size(), nullptr), VolStored::all);
+        EXPECT_EQ(v.ops->write(self, f, 0, b.data(), b.size()), VolStored::all);
         return v.ops->close(self, f);
     };
     auto read_back = [&](const std::string& name) {
@@ -213,3 +221,36 @@ TEST(VolumeWebImage, TheWholeImageGoesBackOrTheCopyIsPutBackToIt) {
 }
 
 }  // namespace
+
+// A sector of the image that cannot be read (a D88 sector recorded with a CRC error, far from
+// the files) does not stop a refused write-back from being undone: only the sectors the change
+// wrote are put back.
+TEST(VolumeWebImage, ARefusalIsUndoneWhereAnotherSectorCannotBeRead) {
+    using namespace disk_fixture;
+    folder = Folder{};
+    Scratch s;
+    const Made made = make_image(s, Kind::d88);
+    Bytes img = load(made.image);
+    img[img.size() - 1040 + 8] = 0xB0;  // the last sector's status: data CRC error
+    save(made.image, img);
+    Volume v = web_image(made.image);
+    void* self = v.state.get();
+    folder.refuse = true;
+    VolNode n;
+    v.ops->resolve(self, "SAVE1.ZRS", n);
+    VolFileId f = 0;
+    ASSERT_EQ(v.ops->create(self, n, false, f), 0);
+    const Bytes grown = pattern(9000, 4);
+    EXPECT_EQ(v.ops->write(self, f, 0, grown.data(), grown.size()), VolStored::all);
+    EXPECT_FALSE(v.ops->close(self, f));
+    EXPECT_EQ(load(made.image), img);
+    // And the volume reads its FAT as the image holds it: the save is whole again.
+    v.ops->resolve(self, "SAVE1.ZRS", n);
+    ASSERT_EQ(v.ops->open(self, n, 0, f), 0);
+    Bytes back(200);
+    size_t got = 0;
+    EXPECT_TRUE(v.ops->read(self, f, 0, back.data(), back.size(), got));
+    back.resize(got);
+    EXPECT_EQ(back, SAVE1);
+    v.ops->close(self, f);
+}

@@ -83,8 +83,7 @@ void put(void* p, const std::string& name, const std::string& bytes, bool read_o
     if (resolve(v, path).read_only) v.vol.ops->set_read_only(self, resolve(v, path), false);
     VolFileId f = 0;
     if (v.vol.ops->create(self, resolve(v, path), false, f) != 0) return;
-    v.vol.ops->write(self, f, 0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                     nullptr);
+    v.vol.ops->write(self, f, 0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     v.vol.ops->close(self, f);
     if (read_only) v.vol.ops->set_read_only(self, resolve(v, path), true);
 }

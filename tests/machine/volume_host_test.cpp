@@ -87,22 +87,22 @@ TEST_F(VolumeHostTest, ResolveTellsWhatEachHostNodeIsToDos) {
     EXPECT_FALSE(fs::exists(dir + "/nowhere"));
 }
 
-// A failed write that began past the end cuts the file back to its old size, gap and all; a
-// file made longer by `set_size` reads zeros there.
+// A failed write that began past the end cuts the file back to its old size, gap and all (the
+// host's file-size limit stops it after two of its bytes); a file made longer by `set_size`
+// reads zeros there.
 TEST_F(VolumeHostTest, AFailedWritePastTheEndLeavesNoGap) {
     make("F.DAT", "abc");
     VolFileId file = 0;
     void* self = vol.state.get();
     ASSERT_EQ(vol.ops->open(self, resolve("F.DAT"), 2, file), 0);
     const uint8_t bytes[] = {'X', 'Y', 'Z'};
-    for (bool disk_full : {true, false}) {
-        const VolWriteFault fault{2, disk_full};
-        EXPECT_EQ(vol.ops->write(self, file, 6, bytes, 3, &fault),
-                  disk_full ? VolStored::disk_full : VolStored::failed);
-        uint64_t size = 0;
-        ASSERT_TRUE(vol.ops->size(self, file, size));
-        EXPECT_EQ(size, 3u);
-    }
+    if (!file_size_limit_lower(8)) GTEST_SKIP() << "no file-size limit for a process on this host";
+    const VolStored stored = vol.ops->write(self, file, 6, bytes, 3);
+    file_size_limit_restore();
+    EXPECT_EQ(stored, VolStored::disk_full);
+    uint64_t size = 0;
+    ASSERT_TRUE(vol.ops->size(self, file, size));
+    EXPECT_EQ(size, 3u);
     EXPECT_EQ(vol.ops->set_size(self, file, 5), VolStored::all);
     uint8_t back[8] = {};
     size_t got = 0;

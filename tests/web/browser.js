@@ -89,5 +89,14 @@ async function demoFile(page, name, folder = 'demo') {
   return Buffer.from(b64, 'base64');
 }
 
+// The page's pixel position of screen pixel (x, y).
+async function screenPoint(page, x, y) {
+  const r = await page.evaluate(() => {
+    const c = document.getElementById('screen').getBoundingClientRect();
+    return {left: c.left, top: c.top, width: c.width, height: c.height};
+  });
+  return [r.left + (x + 0.5) * r.width / 640, r.top + (y + 0.5) * r.height / 400];
+}
+
 module.exports = {ROOT, SITE, startServer, launch, frames, nextFrame, settle, canvasPixels,
-                  openDemo, demoFile};
+                  openDemo, demoFile, screenPoint};

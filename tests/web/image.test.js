@@ -210,6 +210,41 @@ test('a refused write-back keeps the old image and the editor says so', async ()
   await page.close();
 });
 
+test('an image another program changed meanwhile is not written over, and the page says so',
+     async () => {
+  const image = demoImage('FDI');
+  const page = await imagePage(image);
+  await running(page);
+  // Another program rewrites the file after the page read it (the same size, a new time).
+  const theirs = await page.evaluate(async name => {
+    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('images');
+    const handle = await dir.getFileHandle(name);
+    const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+    bytes[bytes.length - 1] ^= 0x5A;
+    await new Promise(r => setTimeout(r, 20));
+    const w = await handle.createWritable();
+    await w.write(bytes);
+    await w.close();
+    return Array.from(bytes.subarray(bytes.length - 16));
+  }, path.basename(image));
+  await typeAndSave(page, image);
+  await page.waitForFunction(() => /another program/.test(document.getElementById('status')
+                                                             .textContent), {timeout: 10000});
+  assert.strictEqual(await page.$eval('#status', e => e.textContent),
+                     'GAME.FDI was changed by another program since it was opened: ' +
+                     'not written back');
+  // The editor's failure path: not the saved list.
+  const saved = reference(image, SAVE_STEPS);
+  await new Promise(r => setTimeout(r, 1000));
+  assert.ok(!ref.sameButPointer(await b.canvasPixels(page), saved[0]), 'not the saved list');
+  const now = await b.demoFile(page, path.basename(image), 'images');
+  assert.deepStrictEqual(Array.from(now.subarray(now.length - 16)), theirs, 'their bytes');
+  const mine = fs.readFileSync(image);
+  assert.ok(now.subarray(0, now.length - 1).equals(mine.subarray(0, mine.length - 1)),
+            'nothing of the save written');
+  await page.close();
+});
+
 test('without a file handle the changed image, and only it, is offered for download',
      async () => {
   const image = demoImage('FDI');
@@ -243,9 +278,10 @@ test('a damaged image shows the runner\'s one-line reason and the editor does no
      async () => {
   const image = demoImage('FDI');
   const bytes = fs.readFileSync(image);
-  // The second FAT copy (after the boot sector and the first copy's two 1024-byte sectors)
-  // no longer agrees with the first.
-  bytes[4096 + 3 * 1024 + 5] ^= 0xFF;
+  // The boot sector (after the FDI's 4096-byte header) claims a root directory of 65535
+  // entries, which leaves the volume no room for data.
+  bytes[4096 + 0x11] = 0xFF;
+  bytes[4096 + 0x12] = 0xFF;
   fs.writeFileSync(image, bytes);
   const [line, ...rest] = refusal(image);
   assert.deepStrictEqual(rest, []);

@@ -18,8 +18,8 @@ test.after(async () => {
   server.close();
 });
 
-// A fresh ?demo page in UTC, and a reference folder whose files carry the same times as the
-// page's private copies (so that the labels' dates agree).
+// A fresh ?demo page in UTC, and a fresh reference folder of the demo saves: the page's
+// copies carry the generator's times, so the labels' dates agree.
 async function demo() {
   const page = await browser.newPage();
   await page.emulateTimezone('UTC');
@@ -30,39 +30,11 @@ async function demo() {
   await page.goto(url + 'index.html?demo');
   await page.waitForFunction(() => document.body.dataset.state === 'running', {timeout: 20000});
   await b.nextFrame(page, 0, 20000);
-  const times = await page.evaluate(async () => {
-    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('demo');
-    const out = {};
-    for await (const [name, h] of dir.entries()) out[name] = (await h.getFile()).lastModified;
-    return out;
-  });
-  return {page, dir: ref.demoFolder(times), times};
+  return {page, dir: ref.demoFolder()};
 }
 
-// The page's pixel position of screen pixel (x, y).
-async function at(page, x, y) {
-  const r = await page.evaluate(() => {
-    const c = document.getElementById('screen').getBoundingClientRect();
-    return {left: c.left, top: c.top, width: c.width, height: c.height};
-  });
-  return [r.left + (x + 0.5) * r.width / 640, r.top + (y + 0.5) * r.height / 400];
-}
-
-// The runner's pictures after `steps`: one, and with `phases` also those of the following
-// ticks (a caret blinks), to be matched by the page at whatever moment it is looked at.
-function reference(dir, steps, phases = false) {
-  const shots = [];
-  const script = [...steps];
-  const count = phases ? 16 : 1;
-  for (let i = 0; i < count; i++) {
-    if (i > 0) script.push('tick 8');
-    const file = path.join(dir, `ref${i}.png`);
-    script.push(`shot ${file}`);
-    shots.push(file);
-  }
-  ref.runSteps(dir, script);
-  return shots.map(f => ref.readPng(f));
-}
+const at = b.screenPoint;
+const reference = ref.pictures;
 
 test('the file list after cursor keys equals the runner\'s', async () => {
   const {page, dir} = await demo();
@@ -91,6 +63,17 @@ test('a click on a slot opens it as in the runner', async () => {
   const [x, y] = await at(page, 140, 162);
   await page.mouse.click(x, y);
   await ref.expectPicture(page, reference(dir, ['click left 140 162'], true), 'slot clicked');
+  await page.close();
+});
+
+test('a press with no move before it acts where it is, as a tap or a pen does', async () => {
+  const {page, dir} = await demo();
+  const [x, y] = await at(page, 140, 162);
+  // Chromium's own press and release there, no pointer motion before them.
+  const cdp = await page.createCDPSession();
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await cdp.send('Input.dispatchMouseEvent', {type, x, y, button: 'left', clickCount: 1});
+  await ref.expectPicture(page, reference(dir, ['click left 140 162'], true), 'slot pressed');
   await page.close();
 });
 
@@ -141,7 +124,7 @@ test('a number typed and saved gives the runner\'s save and backup bytes', async
 });
 
 test('a save the storage refuses leaves the old file and the editor says so', async () => {
-  const {page, dir, times} = await demo();
+  const {page, dir} = await demo();
   // Another holder of the saves (a worker's exclusive access handles) makes every write fail.
   await page.evaluate(async () => {
     const code = `onmessage = async () => {
@@ -164,7 +147,7 @@ test('a save the storage refuses leaves the old file and the editor says so', as
   await page.keyboard.press('Escape');
   await page.keyboard.type('y');
   // Not the list the runner shows after a save that went through: the editor's message.
-  const savedDir = ref.demoFolder(times);
+  const savedDir = ref.demoFolder();
   const saved = reference(savedDir, steps);
   await new Promise(r => setTimeout(r, 1500));
   assert.ok(!ref.sameButPointer(await b.canvasPixels(page), saved[0]));

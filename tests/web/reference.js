@@ -13,12 +13,12 @@ const BUILD = process.env.ZRS_NATIVE_BUILD || path.join(ROOT, 'build');
 const made = [];
 process.on('exit', () => made.forEach(d => fs.rmSync(d, {recursive: true, force: true})));
 
-// A fresh game folder of demo saves, each file's time set as `times` says (name -> ms), so
-// that the labels' dates agree with the page's private storage.
+// A fresh game folder of demo saves, their times those the generator gives in UTC (the zone
+// the runner and the tests' pages show), or as `times` says (name -> ms).
 function demoFolder(times = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zrs-web-ref-'));
   made.push(dir);
-  execFileSync(path.join(BUILD, 'make_demo_saves'), [dir]);
+  execFileSync(path.join(BUILD, 'make_demo_saves'), [dir], {env: {...process.env, TZ: 'UTC'}});
   for (const [name, ms] of Object.entries(times))
     fs.utimesSync(path.join(dir, name), ms / 1000, ms / 1000);
   return dir;
@@ -36,10 +36,11 @@ function runSteps(dir, steps) {
   }
 }
 
-// An 8-bit indexed PNG of the runner (640 x 400, palette of the screen) as RGBA bytes.
-function readPng(file) {
+// An 8-bit indexed PNG of the runner (640 x 400, palette of the screen), or an 8-bit RGB one
+// (the icons), as RGBA bytes; `size` gets its width and height.
+function readPng(file, size = {}) {
   const data = fs.readFileSync(file);
-  let at = 8, width = 0, height = 0, palette = null;
+  let at = 8, width = 0, height = 0, palette = null, bpp = 1;
   const idat = [];
   while (at < data.length) {
     const len = data.readUInt32BE(at);
@@ -48,7 +49,9 @@ function readPng(file) {
     if (type === 'IHDR') {
       width = chunk.readUInt32BE(0);
       height = chunk.readUInt32BE(4);
-      if (chunk[8] !== 8 || chunk[9] !== 3) throw new Error(file + ': not 8-bit indexed');
+      if (chunk[8] !== 8 || (chunk[9] !== 3 && chunk[9] !== 2) || chunk[12] !== 0)
+        throw new Error(file + ': not 8-bit indexed or RGB');
+      bpp = chunk[9] === 2 ? 3 : 1;
     } else if (type === 'PLTE') {
       palette = chunk;
     } else if (type === 'IDAT') {
@@ -56,14 +59,17 @@ function readPng(file) {
     }
     at += 12 + len;
   }
+  size.width = width;
+  size.height = height;
   const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * bpp;
   const rows = [];
-  let prev = Buffer.alloc(width);
+  let prev = Buffer.alloc(stride);
   for (let y = 0; y < height; y++) {
-    const filter = raw[y * (width + 1)];
-    const line = Buffer.from(raw.subarray(y * (width + 1) + 1, (y + 1) * (width + 1)));
-    for (let x = 0; x < width; x++) {
-      const a = x > 0 ? line[x - 1] : 0, b = prev[x], c = x > 0 ? prev[x - 1] : 0;
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= bpp ? line[x - bpp] : 0, b = prev[x], c = x >= bpp ? prev[x - bpp] : 0;
       let add = 0;
       if (filter === 1) add = a;
       else if (filter === 2) add = b;
@@ -78,13 +84,17 @@ function readPng(file) {
     prev = line;
   }
   const out = Buffer.alloc(width * height * 4);
-  rows.forEach((line, y) => line.forEach((v, x) => {
-    const o = (y * width + x) * 4;
-    out[o] = palette[v * 3];
-    out[o + 1] = palette[v * 3 + 1];
-    out[o + 2] = palette[v * 3 + 2];
-    out[o + 3] = 255;
-  }));
+  rows.forEach((line, y) => {
+    for (let x = 0; x < width; x++) {
+      const o = (y * width + x) * 4;
+      const rgb = bpp === 3 ? line.subarray(x * 3, x * 3 + 3) :
+                              palette.subarray(line[x] * 3, line[x] * 3 + 3);
+      out[o] = rgb[0];
+      out[o + 1] = rgb[1];
+      out[o + 2] = rgb[2];
+      out[o + 3] = 255;
+    }
+  });
   return out;
 }
 
@@ -124,4 +134,21 @@ async function expectPicture(page, pictures, what) {
               JSON.stringify(box));
 }
 
-module.exports = {demoFolder, runSteps, readPng, differences, sameButPointer, expectPicture};
+// The runner's pictures after `steps`: one, and with `phases` also those of the following
+// ticks (a caret blinks), to be matched by the page at whatever moment it is looked at.
+function pictures(dir, steps, phases = false) {
+  const shots = [];
+  const script = [...steps];
+  const count = phases ? 16 : 1;
+  for (let i = 0; i < count; i++) {
+    if (i > 0) script.push('tick 8');
+    const file = path.join(dir, `ref${i}.png`);
+    script.push(`shot ${file}`);
+    shots.push(file);
+  }
+  runSteps(dir, script);
+  return shots.map(f => readPng(f));
+}
+
+module.exports = {demoFolder, runSteps, readPng, differences, sameButPointer, expectPicture,
+                  pictures};

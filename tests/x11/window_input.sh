@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Real X input to the window: a slot chosen with the keyboard, opened with a click and left,
 # the file list dragged by its title and a right click straight after its release (the quit
-# question, "n"), a click on the function-key label that ends the editor, "y" to its question.
+# question, "n"), a slot lit and then a move and click in one go on the function-key label that
+# ends the editor, "y" to its question.
 # The editor ends by itself and its last screen is the one the same steps give headless.
 # Then the window's close button: the first close asks the editor (ESC), the second ends it.
 # Usage: window_input.sh ZRSEDIT MAKE_DEMO_SAVES XWD_CHECK X_CLOSE
@@ -46,10 +47,12 @@ xdotool mouseup 1 click 3
 pause
 xdotool key n
 pause
-# The label of f10, which ends the editor; its question answered yes.
-xdotool mousemove --window "$win" 1180 754
+# Slot 4 lit, then the pointer moved onto the label of f10 and clicked in one batch of host
+# events: the press acts where the pointer went (the label, which ends the editor; its
+# question answered yes), never on the slot lit before.
+xdotool mousemove --window "$win" 300 424
 pause
-xdotool click 1
+xdotool mousemove --window "$win" 1180 754 click 1
 pause
 xdotool key y
 wait_exit "$APP_PID" 20
@@ -64,6 +67,7 @@ type n
 drag 320 90 300 140
 click right
 type n
+move 150 212
 click left 590 377
 type y
 EOF
