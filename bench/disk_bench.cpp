@@ -1,6 +1,7 @@
-// Disk images: the real binary opening an image and drawing the file list, beside the same
-// list from a host folder (bound: 2x), and the peak resident memory of a run on a 1 GB sparse
-// HDI (bound: 24 MB), whose sectors must be read as needed, never the whole image.
+// Disk images: the real binary opening an image of each container kind make_demo_saves writes
+// and drawing the file list, beside the same list from a host folder (bound: 2x), and the peak
+// resident memory of a run on a 1 GB sparse HDI and on a 1 GB dynamic VHD with few blocks
+// allocated (bound: 24 MB), whose sectors must be read as needed, never the whole image.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,8 +106,12 @@ int main() {
     std::filesystem::create_directory(folder);
     std::ofstream(script) << "end\n";
     const std::string demo = ZRS_DEMO_TOOL;
-    bool ok = sh(demo + " " + folder) && sh(demo + " --image " + dir + "/demo.fdi") &&
-              sh(demo + " --image " + dir + "/demo.hdi") && make_big_hdi(dir + "/big.hdi");
+    const char* const kinds[] = {"demo.fdi",       "demo.hdm", "demo.d88", "demo.hdi",
+                                 "demo.nhd",       "demo.thd", "demo.hdd", "demo.slh",
+                                 "demo.fixed.vhd", "demo.vhd", "demo.hdn"};
+    bool ok = sh(demo + " " + folder) && make_big_hdi(dir + "/big.hdi") &&
+              sh(demo + " --image " + dir + "/big.vhd --mb 1024");
+    for (const char* name : kinds) ok = ok && sh(demo + " --image " + dir + "/" + name);
     if (!ok) {
         std::puts("disk_bench: the images could not be made");
         return 1;
@@ -117,17 +122,20 @@ int main() {
     std::printf("== Disk images: start-up to the drawn file list, median of %d runs\n", RUNS);
     ok = median_ms(folder, script, RUNS, host_ms, rss);
     std::printf("  host folder (baseline)  %7.2f ms\n", host_ms);
-    for (const char* name : {"demo.fdi", "demo.hdi"}) {
+    for (const char* name : kinds) {
         double ms = 0;
         ok = median_ms(dir + "/" + name, script, RUNS, ms, rss) && ok;
         std::printf("  %-22s  %7.2f ms   %.2fx the folder   bound 2.00x  %s\n", name, ms,
                     ms / host_ms, ms <= 2 * host_ms ? "ok" : "OVER");
     }
-    double big_ms = 0;
-    long big_rss = 0;
-    ok = median_ms(dir + "/big.hdi", script, 5, big_ms, big_rss) && ok;
-    std::printf("  1 GB sparse HDI         %7.2f ms   peak resident %.1f MB   bound 24 MB  %s\n",
-                big_ms, double(big_rss) / 1024, big_rss <= 24 * 1024 ? "ok" : "OVER");
+    for (const char* name : {"big.hdi", "big.vhd"}) {
+        double big_ms = 0;
+        long big_rss = 0;
+        ok = median_ms(dir + "/" + name, script, 5, big_ms, big_rss) && ok;
+        std::printf("  1 GB %-18s %7.2f ms   peak resident %.1f MB   bound 24 MB  %s\n",
+                    std::string(name) == "big.hdi" ? "sparse HDI" : "dynamic VHD", big_ms,
+                    double(big_rss) / 1024, big_rss <= 24 * 1024 ? "ok" : "OVER");
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     if (!ok) std::puts("disk_bench: a run did not stop at the editor's first wait");

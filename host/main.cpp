@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/info.h"
 #include "host/options.h"
 #include "host/os.h"
 #include "host/run.h"
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
         std::puts("zrsedit 1.0a");
         return EXIT_OK;
     }
+    if (o.info) return info_print(o);
     return host_run(o);
 }

@@ -112,6 +112,8 @@ bool options_parse(int argc, char** argv, Options& o, std::string& error) {
             o.no_mouse = true;
         else if (arg == "--no-ems")
             o.no_ems = true;
+        else if (arg == "--info")
+            o.info = true;
         else if (arg == "--help" || arg == "-h")
             o.help = true;
         else if (arg == "--version")
@@ -158,12 +160,15 @@ const char* options_usage() {
            "Runs the save editor on a stand-in PC-9801 with DIR (default: the current\n"
            "directory) as its current directory.\n"
            "\n"
-           "disk images (raw 2HD, FDI, D88, HDI, NHD; known by their content):\n"
+           "disk images (known by their content): floppies raw 2HD, FDI, D88; hard disks HDI,\n"
+           "NHD, THD, Virtual98 HDD, SLH, Virtual PC VHD (fixed, dynamic), raw (.hdn):\n"
            "  IMAGE               the directory in the image that holds SAVE0.ZRS..SAVE9.ZRS\n"
            "                      (the root when none does; several: they are listed)\n"
            "  IMAGE::PATH         the directory PATH in the image ('\\' or '/', any case)\n"
            "  --partition N       the N-th partition of a hard-disk image (from 1)\n"
            "  --disk N            the N-th disk of a D88 file holding several (from 1)\n"
+           "  --info              print what is in DIR (container, geometry, partitions, FAT\n"
+           "                      volumes, each save directory as IMAGE::PATH) and end\n"
            "\n"
            "options:\n"
            "  --headless          no window; input only from --script; virtual time\n"

@@ -17,6 +17,7 @@ struct Options {
     std::string font_rom;  // a character-generator dump (FONT.ROM or FONT.BMP); "" for none
     bool first = false;    // --first: of several DIRs the first is opened ...
     int more_dirs = 0;     // ... and these many more were given
+    bool info = false;     // --info: print what is in DIR and end
     bool help = false, version = false;
 };
 

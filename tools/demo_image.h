@@ -1,8 +1,15 @@
-// make_demo_saves --image: an empty, formatted disk image of our own making, a 2HD FDI or a
-// 40 MB HDI with one DOS partition, ready for the FAT code to fill.
+// make_demo_saves --image: an empty, formatted disk image of our own making, of the container
+// kind its name's ending picks, ready for the FAT code to fill: a 2HD floppy, or a hard disk
+// with one DOS partition over all but its first cylinder.
 #pragma once
+#include <cstdint>
 #include <string>
 
-// Writes the empty image `path`: a hard disk when `hard_disk`, else a 2HD floppy. False with
-// one line in `error` when the file cannot be written.
-bool demo_image_format(const std::string& path, bool hard_disk, std::string& error);
+// The endings known, for the usage line.
+const char* demo_image_kinds();
+bool demo_image_known(const std::string& path);
+bool demo_image_hard_disk(const std::string& path);
+
+// Writes the empty image `path`; a hard disk of about `mb` MB (0: 40). False with one line in
+// `error` when the name is of no kind known here or the file cannot be written.
+bool demo_image_format(const std::string& path, uint32_t mb, std::string& error);

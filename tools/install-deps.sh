@@ -21,8 +21,9 @@ else
             libdbus-1-dev
             googletest libgtest-dev libbenchmark-dev
             xvfb xdotool x11-apps x11-utils clang libclang-rt-14-dev valgrind)
-  # The disk-image tests make and check their fixtures with these (never used at run time).
-  packages+=(mtools dosfstools)
+  # The disk-image tests make and check their fixtures with these (never used at run time);
+  # qemu-img reads the VHD files our writer and the editor leave, as a second reader.
+  packages+=(mtools dosfstools qemu-utils)
   # The Debian package: CPack's tools for it (dpkg-shlibdeps, file) and its test's checkers.
   packages+=(dpkg-dev file lintian desktop-file-utils)
   if [ "${1:-}" = windows ]; then

@@ -1,6 +1,7 @@
 // Writes demo save files into a directory: `make_demo_saves DIR`, or into the \SAVEDATA
-// directory of a fresh disk image: `make_demo_saves --image FILE` (a 2HD FDI when FILE ends
-// in .fdi, a 40 MB HDI when it ends in .hdi).
+// directory of a fresh disk image: `make_demo_saves --image FILE [--mb N]`, the container kind
+// chosen by FILE's ending (.fdi, .hdm, .d88 floppies; .hdi, .nhd, .thd, .hdd, .slh, .vhd,
+// .fixed.vhd, .hdn hard disks of N MB, default 40).
 //
 // Slots 1 to 10 get SAVE0.ZRS .. SAVE9.ZRS of 2326 bytes with varied levels, weapons,
 // items and supplies; slots 3 and 8 are left out so that the file list shows question marks.
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -202,25 +204,17 @@ int write_folder(const std::string& dir) {
     return 0;
 }
 
-bool ends_with(const std::string& s, const char* tail) {
-    const size_t n = std::strlen(tail);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; i++)
-        if (std::tolower(uint8_t(s[s.size() - n + i])) != tail[i]) return false;
-    return true;
-}
-
 // The same saves, through our own FAT code, into \SAVEDATA of a fresh image.
-int write_image(const std::string& path) {
-    const bool hard = ends_with(path, ".hdi");
-    if (!hard && !ends_with(path, ".fdi")) {
-        std::fprintf(stderr, "make_demo_saves: %s: name an .fdi or .hdi file\n", path.c_str());
+int write_image(const std::string& path, uint32_t mb) {
+    if (!demo_image_known(path)) {
+        std::fprintf(stderr, "make_demo_saves: %s: name a file ending in one of %s\n", path.c_str(),
+                     demo_image_kinds());
         return 2;
     }
     std::string error;
     std::vector<std::string> several;
     ImageMounted m;
-    if (!demo_image_format(path, hard, error) ||
+    if (!demo_image_format(path, mb, error) ||
         !image_volume_open(ImageRequest{path, "\\", true, 0, 0}, m, error, several) ||
         !fat_make_dir(*m.fat, "\\SAVEDATA", error)) {
         std::fprintf(stderr, "make_demo_saves: %s\n", error.c_str());
@@ -251,14 +245,30 @@ int write_image(const std::string& path) {
     return 0;
 }
 
+int usage() {
+    std::fprintf(stderr,
+                 "usage: make_demo_saves DIR | make_demo_saves --image FILE [--mb N]\n"
+                 "FILE's ending picks the kind: %s.\n"
+                 "--mb: the hard disk's size in MB (default 40)\n",
+                 demo_image_kinds());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--image") return write_image(argv[2]);
-    if (argc != 2) {
-        std::fputs("usage: make_demo_saves DIR | make_demo_saves --image FILE.fdi|FILE.hdi\n",
-                   stderr);
-        return 2;
+    if (argc >= 3 && std::string(argv[1]) == "--image") {
+        uint32_t mb = 0;
+        if (argc == 5 && std::string(argv[3]) == "--mb") {
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(argv[4], &end, 10);
+            if (*end != 0 || v < 2 || v > 4000) return usage();
+            mb = uint32_t(v);
+        } else if (argc != 3) {
+            return usage();
+        }
+        return write_image(argv[2], mb);
     }
+    if (argc != 2) return usage();
     return write_folder(argv[1]);
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "machine/disk/checked.h"
-#include "machine/disk/image_file.h"
+#include "machine/disk/container.h"
 
 namespace {
 
@@ -57,6 +57,20 @@ bool flat_sync(void* self) {
 
 constexpr SectorDeviceOps FLAT_OPS = {flat_read, flat_write, flat_begin, flat_end, flat_sync};
 
+}  // namespace
+
+bool geometry_size(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss, uint64_t& sectors,
+                   uint64_t& bytes) {
+    uint64_t per_cyl = 0;
+    return checked_mul(heads, spt, per_cyl) && checked_mul(cyls, per_cyl, sectors) &&
+           checked_mul(sectors, ss, bytes);
+}
+
+std::string geometry_text(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss) {
+    return std::to_string(cyls) + "x" + std::to_string(heads) + "x" + std::to_string(spt) + "x" +
+           std::to_string(ss);
+}
+
 SectorDevice flat_device(std::shared_ptr<ImageFile> file, uint64_t offset, uint32_t size,
                          uint64_t sectors) {
     SectorDevice d;
@@ -67,6 +81,8 @@ SectorDevice flat_device(std::shared_ptr<ImageFile> file, uint64_t offset, uint3
     d.sectors = sectors;
     return d;
 }
+
+namespace {
 
 // ---- D88: the data of logical sector n (tracks in order, sectors by R) lies at `at[n]`
 
@@ -222,18 +238,6 @@ bool power_of_two_size(uint32_t s) {
 }
 
 // The sectors of a C x H x S geometry and their bytes; false when either overflows.
-bool geometry_size(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss, uint64_t& sectors,
-                   uint64_t& bytes) {
-    uint64_t per_cyl = 0;
-    return checked_mul(heads, spt, per_cyl) && checked_mul(cyls, per_cyl, sectors) &&
-           checked_mul(sectors, ss, bytes);
-}
-
-std::string geometry_text(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss) {
-    return std::to_string(cyls) + "x" + std::to_string(heads) + "x" + std::to_string(spt) + "x" +
-           std::to_string(ss);
-}
-
 bool open_fdi_hdi(std::shared_ptr<ImageFile> file, const uint8_t* h, DiskImage& out,
                   std::string& error) {
     const uint64_t size = image_file_size(*file);
@@ -321,6 +325,13 @@ bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::stri
     out.kind.assign(1, '?');  // not "?": GCC 12 sees a bogus overlap in that form (-Wrestrict)
     auto file = image_file_open(path, error);
     if (!file) return false;
+    return disk_open_file(std::move(file), path, disk, out, error);
+}
+
+bool disk_open_file(std::shared_ptr<ImageFile> file, const std::string& path, unsigned disk,
+                    DiskImage& out, std::string& error) {
+    out = DiskImage{};
+    out.kind = "?";
     out.file = file;
     const uint64_t size = image_file_size(*file);
     std::array<uint8_t, D88_HEADER> h{};
@@ -338,21 +349,39 @@ bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::stri
         if (r.bytes == size) raw = &r;
     const bool header = head >= 32 && u32(&h[0]) == 0 && power_of_two_size(u32(&h[16])) &&
                         u32(&h[20]) && u32(&h[24]) && u32(&h[28]);
+    // The kinds with a magic of their own first; THD, which has none, before the raw disks.
+    Probe p = Probe::not_mine;
+    auto tried = [&](Probe found) {
+        p = found;
+        return p != Probe::not_mine;
+    };
     if (head >= 0x120 && std::memcmp(h.data(), "T98HDDIMAGE.R0", 15) == 0) {
         done = open_nhd(file, h.data(), out, error);
     } else if (d88) {
         done = open_d88(file, disk, out, error);
+    } else if (tried(probe_v98_hdd(file, h.data(), head, out, error)) ||
+               tried(probe_slh(file, h.data(), head, out, error))) {
+        done = p == Probe::opened;
     } else if (header) {
         done = open_fdi_hdi(file, h.data(), out, error);
         // A header that does not add up on a file of a raw floppy's size is that floppy's first
         // sector (a disk without a boot sector may start so).
         if (!done && raw) return open_raw(file, *raw, out);
+    } else if (tried(probe_vhd(file, out, error))) {
+        done = p == Probe::opened;
+    } else if (tried(probe_thd(file, h.data(), head, out, error))) {
+        // The same for a floppy's first sector that reads as a THD header.
+        done = p == Probe::opened;
+        if (!done && raw) return open_raw(file, *raw, out);
     } else if (raw) {
         return open_raw(file, *raw, out);
+    } else if (tried(probe_raw_hd(file, out))) {
+        done = true;
     } else {
         out.kind.clear();  // the caller may say it is no image at all
         error = "not a disk image of a kind known here (" + std::to_string(size) + " bytes)";
     }
+    if (!done && !out.kind.empty()) out.kind = "?";
     if (!done) error = path + ": " + error;
     return done;
 }

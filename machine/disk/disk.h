@@ -1,5 +1,7 @@
-// Disk images recognised by their content: raw floppies, FDI, D88, HDI and NHD. Each opens as
-// one sector device over the image file; sectors are read as they are asked for.
+// Disk images recognised by their content: raw floppies, FDI, D88, HDI and NHD; the hard disks
+// of the other emulators (THD, Virtual98 HDD, SLH, Virtual PC VHD fixed and dynamic) and raw
+// hard disks without a header. Each opens as one sector device over the image file; sectors
+// are read as they are asked for.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -8,9 +10,12 @@
 #include "machine/disk/device.h"
 #include "machine/disk/image_file.h"
 
+struct ImageFile;
+
 struct DiskImage {
     SectorDevice device;     // the whole disk
-    std::string kind;        // "raw floppy", "FDI", "D88", "HDI", "NHD"
+    std::string kind;        // "raw floppy", "FDI", "D88", "HDI", "NHD", "THD", "Virtual98 HDD",
+                             // "SLH", "VHD fixed", "VHD dynamic", "raw hard disk"
     bool hard_disk = false;  // holds a partition table rather than one volume
     uint32_t heads = 0;      // geometry the partition table counts in
     uint32_t track_sectors = 0;
@@ -22,3 +27,7 @@ struct DiskImage {
 // first). False with one line saying what does not add up in `error`, and `kind` empty when
 // the file is of no kind known here at all.
 bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::string& error);
+// The same on a file already open (the tests hand one whose writes they cut); `path` names it
+// in the message.
+bool disk_open_file(std::shared_ptr<ImageFile> file, const std::string& path, unsigned disk,
+                    DiskImage& out, std::string& error);

@@ -300,6 +300,15 @@ Change::~Change() {
     device_end_write(vol.dev);
 }
 
+bool fat_reload(FatVolume& v) {
+    std::vector<uint8_t> now;
+    if (!read_fat(v, 0, now)) return false;
+    v.fat = std::move(now);
+    v.copies_differ = later_copies_differ(v, v.fat);
+    for (FatOpen& f : v.files) f.claims_checked = false;
+    return true;
+}
+
 bool change_begin(Change& c) {
     FatVolume& v = c.vol;
     if (!device_begin_write(v.dev)) return false;

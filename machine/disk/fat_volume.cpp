@@ -580,10 +580,3 @@ Volume fat_volume(std::shared_ptr<FatVolume> vol) {
     v.state = std::move(vol);
     return v;
 }
-
-bool fat_reload(FatVolume& v) {
-    bool done = true;
-    for (uint32_t s = 0; done && s < v.fat_used; s++)
-        done = read_sector(v, v.reserved + s, v.fat.data() + size_t(s) * v.bps);
-    return done;
-}

@@ -27,3 +27,6 @@ uint32_t image_file_refusals(const ImageFile& f);
 // After a change: the lock is let go and the file's state as it is now is the one to compare.
 void image_file_end_write(ImageFile& f);
 bool image_file_sync(ImageFile& f);
+// The tests: the file takes `writes` more writes and fails every one after them, as a disk
+// does once the power is gone.
+void image_file_cut_after(ImageFile& f, uint64_t writes);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "machine/disk/image_file.h"
@@ -15,6 +16,7 @@ struct ImageFile {
     struct stat seen {};
     ImageRefusal refused = ImageRefusal::none;
     uint32_t refusals = 0;
+    uint64_t writes_left = UINT64_MAX;  // image_file_cut_after
     ~ImageFile() {
         if (fd >= 0) ::close(fd);
     }
@@ -89,7 +91,8 @@ bool image_file_read(ImageFile& f, uint64_t at, void* buf, size_t n) {
 }
 
 bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
-    if (!f.writable) return false;
+    if (!f.writable || f.writes_left == 0) return false;
+    if (f.writes_left != UINT64_MAX) f.writes_left--;
     auto* p = static_cast<const char*>(buf);
     while (n > 0) {
         ssize_t put = ::pwrite(f.fd, p, n, off_t(at));
@@ -132,4 +135,8 @@ void image_file_end_write(ImageFile& f) {
 
 bool image_file_sync(ImageFile& f) {
     return ::fsync(f.fd) == 0;
+}
+
+void image_file_cut_after(ImageFile& f, uint64_t writes) {
+    f.writes_left = writes;
 }

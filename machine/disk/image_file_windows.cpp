@@ -2,6 +2,8 @@
 // and last-write time, and LockFileEx over the whole file while a change is written.
 #include <windows.h>
 
+#include <cstdint>
+
 #include "machine/disk/image_file.h"
 
 struct ImageFile {
@@ -11,6 +13,7 @@ struct ImageFile {
     FILETIME written{};
     ImageRefusal refused = ImageRefusal::none;
     uint32_t refusals = 0;
+    uint64_t writes_left = UINT64_MAX;  // image_file_cut_after
     ~ImageFile() {
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
@@ -96,7 +99,8 @@ bool image_file_read(ImageFile& f, uint64_t at, void* buf, size_t n) {
 }
 
 bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
-    if (!f.writable) return false;
+    if (!f.writable || f.writes_left == 0) return false;
+    if (f.writes_left != UINT64_MAX) f.writes_left--;
     auto* p = static_cast<const char*>(buf);
     while (n > 0) {
         OVERLAPPED o = at_offset(at);
@@ -145,4 +149,8 @@ void image_file_end_write(ImageFile& f) {
 
 bool image_file_sync(ImageFile& f) {
     return FlushFileBuffers(f.h) != 0;
+}
+
+void image_file_cut_after(ImageFile& f, uint64_t writes) {
+    f.writes_left = writes;
 }

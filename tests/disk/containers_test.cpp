@@ -1,6 +1,7 @@
 // Container forms beyond the common ones: a D88 file holding several disks (`--disk N`) and
-// one with the old 160-track header, an NHD whose sector size lies at the other offset, and a
-// hard disk with two partitions where the saves lie in the second.
+// one with the old 160-track header, an NHD whose sector size lies at the other offset, a
+// hard disk with two partitions where the saves lie in the second, VHDs whose footer gives a
+// PC geometry or whose end footer is lost, and VHDs made by qemu-img.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "machine/disk/fat_internal.h"
 #include "machine/disk/image_volume.h"
 #include "tests/disk/disk_fixture.h"
+#include "tests/disk/vol_files.h"
 
 using namespace disk_fixture;
 
@@ -29,8 +31,10 @@ Bytes read_from(const ImageMounted& m, const std::string& name) {
     return b;
 }
 
-bool open_image(const ImageRequest& req, ImageMounted& m, std::string& error) {
+// Opens as the editor does: without a PATH, the directory holding the save files.
+bool open_image(ImageRequest req, ImageMounted& m, std::string& error) {
     std::vector<std::string> several;
+    if (!req.wanted) req.wanted = save_file;
     return image_volume_open(req, m, error, several);
 }
 
@@ -168,6 +172,95 @@ TEST(Containers, TheSavesPartitionIsTheDefaultAndOthersAreNamedByNumber) {
     EXPECT_FALSE(image_volume_open({path, "", false, 0, 0, save_file}, m, error, several));
     EXPECT_EQ(several, (std::vector<std::string>{path + "::\\", path + "::\\GAME"}));
     EXPECT_NE(error.find("listed by partition: 1, 2"), std::string::npos) << error;
+}
+
+// A VHD whose footer carries a PC geometry (as a converter computes it from the size) over a
+// partition table counted in 8 heads of 17 sectors: the geometry that fits the table is taken.
+TEST(Containers, AVhdWithAPcGeometryInItsFooterUsesTheOneItsTableFits) {
+    Scratch s;
+    const hd_wrap::Shape g = hd_wrap::shape(hd_wrap::Hd::vhd_fixed);
+    const std::string raw = s.path("disk.raw");
+    uint64_t at = 0;
+    ASSERT_TRUE(make_raw_hd(raw, g, 120, at));
+    ASSERT_TRUE(mcopy_in(raw + "@@" + std::to_string(at), host_file(s, "SAVE0.ZRS", Bytes(9, 4)),
+                         "SAVE0.ZRS"));
+    Bytes vhd = hd_wrap::wrap(hd_wrap::Hd::vhd_fixed, load(raw));
+    const size_t f = vhd.size() - 512;
+    hd_wrap::be(vhd, f + 0x38, 1015, 2);  // 1015 x 4 x 17, the size's PC geometry
+    vhd[f + 0x3A] = 4;
+    vhd[f + 0x3B] = 17;
+    hd_wrap::be(vhd, f + 64, hd_wrap::vhd_checksum(vhd, f, 512, 64), 4);
+    const std::string path = s.path("pc.vhd");
+    save(path, vhd);
+    DiskImage disk;
+    std::string error;
+    ASSERT_TRUE(disk_open(path, 0, disk, error)) << error;
+    EXPECT_EQ(disk.heads, 8u);
+    EXPECT_EQ(disk.track_sectors, 17u);
+    EXPECT_EQ(disk.cylinders, 120u);
+    ImageMounted m;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(9, 4));
+}
+
+// A dynamic VHD whose footer at the end was lost or damaged (a copy cut short, a tool stopped
+// while moving it): the copy at its start stands in, and the disk is read but never written,
+// since where its blocks end is no longer known for sure.
+TEST(Containers, ADynamicVhdWithoutItsEndFooterIsReadFromTheCopyAndNotWritten) {
+    Scratch s;
+    const Made made = make_image(s, Kind::vhd_dynamic);
+    const Bytes whole = load(made.image);
+    for (int damage = 0; damage < 2; damage++) {
+        SCOPED_TRACE(damage ? "damaged" : "lost");
+        Bytes b = whole;
+        if (damage)
+            b[b.size() - 512 + 0x30] ^= 1;
+        else
+            b.resize(b.size() - 512);
+        save(made.image, b);
+        ImageMounted m;
+        std::string error;
+        ASSERT_TRUE(open_image({made.image, "", false, 0, 0}, m, error)) << error;
+        EXPECT_TRUE(m.fat->dev.read_only);
+        EXPECT_EQ(read_from(m, "SAVE0.ZRS"), SAVE0);
+    }
+}
+
+// VHDs made by qemu-img (a writer of its own: its blocks, its PC geometry in the footer) from a
+// disk mtools filled: each opens with IMAGE alone, takes an edit, and qemu-img reads it back.
+TEST(Containers, VhdsMadeByQemuImgOpenAndTakeAnEdit) {
+    Scratch s;
+    const hd_wrap::Shape g = hd_wrap::shape(hd_wrap::Hd::vhd_dynamic);
+    const std::string raw = s.path("disk.raw");
+    uint64_t at = 0;
+    ASSERT_TRUE(make_raw_hd(raw, g, 300, at));
+    const std::string vol = raw + "@@" + std::to_string(at);
+    ASSERT_TRUE(mmd(vol, "GAME"));
+    ASSERT_TRUE(mcopy_in(vol, host_file(s, "SAVE2.ZRS", SAVE0), "GAME/SAVE2.ZRS"));
+    for (const char* sub : {"dynamic", "fixed"}) {
+        SCOPED_TRACE(sub);
+        const std::string vhd = s.path(std::string(sub) + ".vhd");
+        ASSERT_TRUE(sh("qemu-img convert -f raw -O vpc -o subformat=" + std::string(sub) + " " +
+                       raw + " " + vhd));
+        ImageMounted m;
+        std::string error;
+        ASSERT_TRUE(open_image({vhd, "", false, 0, 0}, m, error)) << error;
+        EXPECT_EQ(m.dir, "\\GAME");
+        EXPECT_EQ(read_from(m, "SAVE2.ZRS"), SAVE0);
+        const Bytes edit = pattern(6000, 3);
+        ASSERT_TRUE(vol_files::write(fat_volume(m.fat), "SAVE2.ZRS", edit, false));
+        ASSERT_TRUE(vol_files::write(fat_volume(m.fat), "SAVE7.ZRS", SAVE1, true));
+        m = ImageMounted{};
+        const Bytes disk = qemu_disk(s, vhd);
+        ASSERT_FALSE(disk.empty());
+        const std::string back = s.path("back.raw");
+        save(back, disk);
+        std::string text;
+        ASSERT_TRUE(mtype(back + "@@" + std::to_string(at), "GAME/SAVE2.ZRS", text));
+        EXPECT_EQ(Bytes(text.begin(), text.end()), edit);
+        ASSERT_TRUE(mtype(back + "@@" + std::to_string(at), "GAME/SAVE7.ZRS", text));
+        EXPECT_EQ(Bytes(text.begin(), text.end()), SAVE1);
+    }
 }
 
 TEST(Containers, APartitionStartingPastACylinderBoundaryCountsItsHeadAndSector) {

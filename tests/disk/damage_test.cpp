@@ -21,7 +21,44 @@ enum class Outcome {
     sound,          // the damage is of no harm to SAVE0.ZRS (it reads and writes)
 };
 
-enum class Base { fd_2hd, fd_144, fdi, d88, hdi, nhd };
+enum class Base {
+    fd_2hd,
+    fd_144,
+    fdi,
+    d88,
+    hdi,
+    nhd,
+    thd,
+    v98,
+    slh,
+    vhd_fixed,
+    vhd_dynamic,
+    raw_hd
+};
+
+// The wrapped hard disks: 3 MB, so that a dynamic VHD has a second block (left unallocated).
+hd_wrap::Hd hd_of(Base b) {
+    return hd_wrap::ALL[int(b) - int(Base::thd)];
+}
+
+// A field of a VHD footer, in the footer at the end and (on a dynamic disk) its copy at the
+// start, the checksum made right again so that only the field is wrong.
+void vhd_footer_set(Bytes& b, size_t field, uint64_t v, int n) {
+    const bool dynamic = std::equal(b.begin(), b.begin() + 8, "conectix");
+    for (size_t at : {b.size() - 512, size_t(0)}) {
+        if (at == 0 && !dynamic) continue;
+        hd_wrap::be(b, at + field, v, n);
+        hd_wrap::be(b, at + 64, hd_wrap::vhd_checksum(b, at, 512, 64), 4);
+    }
+}
+
+// A field of a dynamic VHD's header (at 512), its checksum made right again.
+void vhd_header_set(Bytes& b, size_t field, uint64_t v, int n) {
+    hd_wrap::be(b, 512 + field, v, n);
+    hd_wrap::be(b, 512 + 36, hd_wrap::vhd_checksum(b, 512, 1024, 36), 4);
+}
+
+constexpr size_t VHD_BAT = 512 + 1024;
 
 // ---- patching helpers on an image held in memory
 
@@ -153,6 +190,12 @@ const Case CASES[] = {
          put32(b, 28, 77);
      },
      Outcome::sound},
+    {"a raw 2HD disk whose first bytes read as a THD header", Base::fd_2hd,
+     [](Bytes& b) {
+         std::fill(b.begin(), b.begin() + 256, 0);
+         b[0] = 1;
+     },
+     Outcome::sound},
     // containers
     {"image cut short", Base::fdi, [](Bytes& b) { b.resize(b.size() - 1024); }, Outcome::refused},
     {"container header size 0", Base::fdi, [](Bytes& b) { put32(b, 8, 0); }, Outcome::refused},
@@ -211,6 +254,74 @@ const Case CASES[] = {
      Outcome::refused},
     {"D88 track offset past the file", Base::d88, [](Bytes& b) { put32(b, 0x24, 0x7FFFFFF0); },
      Outcome::refused},
+    // the hard disks of the other emulators, first as made (so that each refusal below is the
+    // patch's doing)
+    {"THD as made", Base::thd, [](Bytes&) {}, Outcome::sound},
+    {"Virtual98 HDD as made", Base::v98, [](Bytes&) {}, Outcome::sound},
+    {"SLH as made", Base::slh, [](Bytes&) {}, Outcome::sound},
+    {"VHD fixed as made", Base::vhd_fixed, [](Bytes&) {}, Outcome::sound},
+    {"VHD dynamic as made", Base::vhd_dynamic, [](Bytes&) {}, Outcome::sound},
+    {"raw hard disk as made", Base::raw_hd, [](Bytes&) {}, Outcome::sound},
+    {"VHD fixed with the old 511-byte footer", Base::vhd_fixed, [](Bytes& b) { b.pop_back(); },
+     Outcome::sound},
+    {"THD longer than its geometry", Base::thd, [](Bytes& b) { put16(b, 0, 1); }, Outcome::refused},
+    {"THD partition past its cylinders", Base::thd, [](Bytes& b) { put16(b, 0, 40); },
+     Outcome::refused},
+    {"Virtual98 HDD total sectors disagree with its geometry", Base::v98,
+     [](Bytes& b) { put32(b, 0x94, uint32_t(get16(b, 0x92) * 8 * 32 + 1)); }, Outcome::refused},
+    {"Virtual98 HDD sector size 0", Base::v98, [](Bytes& b) { put16(b, 0x8E, 0); },
+     Outcome::refused},
+    {"Virtual98 HDD longer than its geometry", Base::v98,
+     [](Bytes& b) {
+         put16(b, 0x92, 1);
+         put32(b, 0x94, 8 * 32);
+     },
+     Outcome::refused},
+    {"SLH drive size disagrees with its geometry", Base::slh, [](Bytes& b) { put32(b, 16, 5); },
+     Outcome::refused},
+    {"SLH geometry overflows 64 bits", Base::slh,
+     [](Bytes& b) {
+         for (size_t at : {16, 20, 24}) put32(b, at, 0xFFFFFFFF);
+     },
+     Outcome::refused},
+    {"SLH cut short", Base::slh, [](Bytes& b) { b.resize(b.size() - 512); }, Outcome::refused},
+    {"VHD fixed cut short", Base::vhd_fixed,
+     [](Bytes& b) { b.erase(b.end() - 1024, b.end() - 512); }, Outcome::refused},
+    {"VHD footer checksum wrong", Base::vhd_fixed, [](Bytes& b) { b[b.size() - 512 + 0x37] ^= 2; },
+     Outcome::refused},
+    {"VHD disk size not whole sectors", Base::vhd_fixed,
+     [](Bytes& b) { vhd_footer_set(b, 0x30, 3u << 20 | 7, 8); }, Outcome::refused},
+    {"VHD disk type unknown", Base::vhd_fixed, [](Bytes& b) { vhd_footer_set(b, 60, 5, 4); },
+     Outcome::refused},
+    {"VHD differencing disk", Base::vhd_dynamic, [](Bytes& b) { vhd_footer_set(b, 60, 4, 4); },
+     Outcome::refused},
+    {"VHD dynamic header inside the footer copy", Base::vhd_dynamic,
+     [](Bytes& b) { vhd_footer_set(b, 16, 0, 8); }, Outcome::refused},
+    {"VHD dynamic header past the file", Base::vhd_dynamic,
+     [](Bytes& b) { vhd_footer_set(b, 16, uint64_t(1) << 40, 8); }, Outcome::refused},
+    {"VHD dynamic header checksum wrong", Base::vhd_dynamic, [](Bytes& b) { b[512 + 40] ^= 1; },
+     Outcome::refused},
+    {"VHD block size 0", Base::vhd_dynamic, [](Bytes& b) { vhd_header_set(b, 32, 0, 4); },
+     Outcome::refused},
+    {"VHD block size not a power of two", Base::vhd_dynamic,
+     [](Bytes& b) { vhd_header_set(b, 32, 3 << 20, 4); }, Outcome::refused},
+    {"VHD block table shorter than the disk", Base::vhd_dynamic,
+     [](Bytes& b) { vhd_header_set(b, 28, 1, 4); }, Outcome::refused},
+    {"VHD block table past the file", Base::vhd_dynamic,
+     [](Bytes& b) { vhd_header_set(b, 16, uint64_t(1) << 40, 8); }, Outcome::refused},
+    {"VHD block table inside the dynamic header", Base::vhd_dynamic,
+     [](Bytes& b) { vhd_header_set(b, 16, 1024, 8); }, Outcome::refused},
+    {"VHD block past the file", Base::vhd_dynamic,
+     [](Bytes& b) { hd_wrap::be(b, VHD_BAT, 0x7FFFFFF0, 4); }, Outcome::refused},
+    {"VHD block inside the headers", Base::vhd_dynamic,
+     [](Bytes& b) { hd_wrap::be(b, VHD_BAT, 1, 4); }, Outcome::refused},
+    {"VHD blocks overlap", Base::vhd_dynamic,
+     [](Bytes& b) { hd_wrap::be(b, VHD_BAT + 4, hd_wrap::rbe(b, VHD_BAT, 4), 4); },
+     Outcome::refused},
+    {"raw hard disk without the IPL's end mark: no image", Base::raw_hd,
+     [](Bytes& b) { b[510] = 0; }, Outcome::refused},
+    {"raw hard disk whose partition lands on no boot sector: no image", Base::raw_hd,
+     [](Bytes& b) { put16(b, 512 + 10, 2); }, Outcome::refused},
     {"D88 disk size past the file", Base::d88,
      [](Bytes& b) { put32(b, 0x1C, uint32_t(b.size() + 1)); }, Outcome::refused},
 };
@@ -234,7 +345,15 @@ class Damage : public ::testing::Test {
             EXPECT_TRUE(mmd(where, "SUB"));
             EXPECT_TRUE(mmd(where, "SUB/INNER"));
         };
-        if (b == Base::hdi || b == Base::nhd) {
+        if (b >= Base::thd) {
+            const hd_wrap::Hd k = hd_of(b);
+            const std::string p = s.path("hd.raw");
+            uint64_t at = 0;
+            const hd_wrap::Shape g = hd_wrap::shape(k);
+            EXPECT_TRUE(make_raw_hd(p, g, (3u << 20) / (g.sector * g.spt * g.heads), at));
+            fill(p + "@@" + std::to_string(at));
+            img = hd_wrap::wrap(k, load(p));
+        } else if (b == Base::hdi || b == Base::nhd) {
             const std::string p = s.path("hd");
             uint64_t at = 0;
             EXPECT_TRUE(make_hd(p, b == Base::hdi ? HdKind::hdi : HdKind::nhd, at));

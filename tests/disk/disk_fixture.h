@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/disk/hd_wrap.h"
 #include "tests/support/portable.h"
 
 namespace disk_fixture {
@@ -325,6 +326,16 @@ inline std::string mformat_part(const std::string& path, const HdLayout& l, cons
     return made ? where : "";
 }
 
+// The whole disk of a VHD as qemu-img, a reader of its own, converts it; empty when it cannot.
+inline Bytes qemu_disk(const Scratch& s, const std::string& vhd) {
+    const std::string out = s.path("qemu.raw");
+    std::filesystem::remove(out);
+    if (!sh("qemu-img convert -f vpc -O raw " + vhd + " " + out)) return {};
+    Bytes b = load(out);
+    std::filesystem::remove(out);
+    return b;
+}
+
 // fsck.fat's findings on the volume cut out of an image (it has no offset option).
 inline std::string fsck_findings(const Scratch& s, const std::string& image, uint64_t at,
                                  uint64_t bytes) {
@@ -349,14 +360,77 @@ inline std::string fsck_findings(const Scratch& s, const std::string& image, uin
     return findings;
 }
 
+// A whole raw hard disk of `cyls` cylinders in `shape`'s geometry, sparse, with an IPL, one
+// DOS partition from cylinder 1 to the end and a FAT16 volume on it with 1024-byte logical
+// sectors, made by mformat; `volume_at` is where the volume starts.
+inline bool make_raw_hd(const std::string& path, const hd_wrap::Shape& g, uint32_t cyls,
+                        uint64_t& volume_at) {
+    const uint64_t cyl = uint64_t(g.sector) * g.spt * g.heads;
+    Bytes c0(2 * g.sector, 0);
+    std::copy_n("IPL1", 4, c0.begin() + 4);
+    c0[g.sector - 2] = 0x55;
+    c0[g.sector - 1] = 0xAA;
+    uint8_t* e = &c0[g.sector];
+    e[0] = 0xA0;
+    e[1] = 0xA1;
+    e[10] = 1;
+    e[14] = uint8_t(cyls - 1);
+    e[15] = uint8_t((cyls - 1) >> 8);
+    std::copy_n("MS-DOS          ", 16, e + 16);
+    save(path, c0);
+    std::filesystem::resize_file(path, cyl * cyls);
+    volume_at = cyl;
+    return sh("mformat -i " + path + "@@" + std::to_string(cyl) + " -T " +
+              std::to_string((cyls - 1) * cyl / 1024) + " -h " + std::to_string(g.heads) + " -s " +
+              std::to_string(g.spt) + " -S 3 -c 1 -r 32 -m 0xF8 ::");
+}
+
 // ---- a game's image of each container kind
 
-enum class Kind { raw, fdi, d88, hdi, nhd };
+enum class Kind { raw, fdi, d88, hdi, nhd, thd, v98, slh, vhd_fixed, vhd_dynamic, raw_hd };
+
+inline const char* kind_label(Kind k) {
+    static const char* const NAMES[] = {"raw", "fdi", "d88",       "hdi",         "nhd",   "thd",
+                                        "v98", "slh", "vhd_fixed", "vhd_dynamic", "raw_hd"};
+    return NAMES[int(k)];
+}
+
+// What disk_open calls each kind.
+inline const char* kind_string(Kind k) {
+    static const char* const NAMES[] = {"raw floppy", "FDI",         "D88",           "HDI",
+                                        "NHD",        "THD",         "Virtual98 HDD", "SLH",
+                                        "VHD fixed",  "VHD dynamic", "raw hard disk"};
+    return NAMES[int(k)];
+}
+
+// The kinds whose file may grow when written: the sparse hard disks.
+inline bool grows(Kind k) {
+    return k == Kind::thd || k == Kind::v98 || k == Kind::vhd_dynamic;
+}
+
+inline const auto ALL_KINDS =
+    ::testing::Values(Kind::raw, Kind::fdi, Kind::d88, Kind::hdi, Kind::nhd, Kind::thd, Kind::v98,
+                      Kind::slh, Kind::vhd_fixed, Kind::vhd_dynamic, Kind::raw_hd);
+
+// The hard-disk kinds of hd_wrap, by their Kind.
+inline bool wrapped(Kind k, hd_wrap::Hd& hd) {
+    if (k < Kind::thd) return false;
+    hd = hd_wrap::ALL[int(k) - int(Kind::thd)];
+    return true;
+}
+
+// About 20 MB in each wrapped kind's geometry.
+inline uint32_t hd_cylinders(const hd_wrap::Shape& g) {
+    return uint32_t((20u << 20) / (uint64_t(g.sector) * g.spt * g.heads));
+}
 
 struct Made {
     std::string image;
-    uint64_t vol_at = 0, vol_bytes = 0;
+    uint64_t vol_at = 0, vol_bytes = 0;  // in the image, or in the disk a container wraps
     bool d88 = false;
+    bool hd = false;  // a wrapped hard disk: `disk_bytes` of it
+    hd_wrap::Hd hd_kind = hd_wrap::Hd::raw;
+    uint64_t disk_bytes = 0;
 };
 
 inline Bytes pattern(size_t n, uint8_t seed) {
@@ -373,7 +447,18 @@ inline Made make_image(const Scratch& s, Kind kind) {
     const std::string f0 = host_file(s, "SAVE0.ZRS", SAVE0), f1 = host_file(s, "SAVE1.ZRS", SAVE1),
                       rd = host_file(s, "README.TXT", pattern(40, 3));
     std::string where;
-    if (kind == Kind::hdi || kind == Kind::nhd) {
+    hd_wrap::Hd hd = hd_wrap::Hd::raw;
+    if (wrapped(kind, hd)) {
+        const hd_wrap::Shape g = hd_wrap::shape(hd);
+        const uint32_t cyls = hd_cylinders(g);
+        where = s.path("disk.raw");
+        EXPECT_TRUE(make_raw_hd(where, g, cyls, m.vol_at));
+        m.hd = true;
+        m.hd_kind = hd;
+        m.disk_bytes = uint64_t(g.sector) * g.spt * g.heads * cyls;
+        m.vol_bytes = m.disk_bytes - m.vol_at;
+        where += "@@" + std::to_string(m.vol_at);
+    } else if (kind == Kind::hdi || kind == Kind::nhd) {
         m.image = s.path(kind == Kind::hdi ? "game.hdi" : "game.nhd");
         EXPECT_TRUE(make_hd(m.image, kind == Kind::hdi ? HdKind::hdi : HdKind::nhd, m.vol_at));
         m.vol_bytes = HD_BYTES - HD_CYL_BYTES;
@@ -399,7 +484,12 @@ inline Made make_image(const Scratch& s, Kind kind) {
             save(m.image, d88_of(load(where)));
             m.d88 = true;
             break;
-        default: break;
+        case Kind::hdi:
+        case Kind::nhd: break;
+        default:
+            m.image = s.path(std::string("game") + hd_wrap::shape(hd).ext);
+            save(m.image, hd_wrap::wrap(hd, load(s.path("disk.raw"))));
+            break;
     }
     return m;
 }
@@ -408,7 +498,10 @@ inline Made make_image(const Scratch& s, Kind kind) {
 inline std::string volume_copy(const Scratch& s, const Made& m) {
     const std::string p = s.path("volume.img");
     const Bytes img = load(m.image);
-    if (m.d88) {
+    if (m.hd) {
+        const Bytes raw = hd_wrap::unwrap(m.hd_kind, img, m.disk_bytes);
+        save(p, Bytes(raw.begin() + long(m.vol_at), raw.begin() + long(m.vol_at + m.vol_bytes)));
+    } else if (m.d88) {
         save(p, flatten_d88(img));
     } else {
         save(p, Bytes(img.begin() + long(m.vol_at), img.begin() + long(m.vol_at + m.vol_bytes)));
@@ -419,6 +512,14 @@ inline std::string volume_copy(const Scratch& s, const Made& m) {
 // The bytes of an image the volume does not own: everything outside it, and for a D88 every
 // disk and sector header.
 inline Bytes outside_volume(const Made& m, const Bytes& img) {
+    if (m.hd) {
+        // The container's own bytes, and the disk's outside the volume.
+        Bytes b = hd_wrap::own_bytes(m.hd_kind, img);
+        const Bytes raw = hd_wrap::unwrap(m.hd_kind, img, m.disk_bytes);
+        b.insert(b.end(), raw.begin(), raw.begin() + long(m.vol_at));
+        b.insert(b.end(), raw.begin() + long(m.vol_at + m.vol_bytes), raw.end());
+        return b;
+    }
     if (!m.d88) {
         Bytes b(img.begin(), img.begin() + long(m.vol_at));
         b.insert(b.end(), img.begin() + long(m.vol_at + m.vol_bytes), img.end());

@@ -607,6 +607,34 @@ TEST(FatEdges, ADeleteLeavesLongNameEntriesThatBelongToAnotherName) {
     EXPECT_EQ(after[at + 64], 0xE5);
 }
 
+TEST(FatEdges, ASaveFileRewrittenInPlaceByAnotherProgramIsNotWrittenOver) {
+    Scratch s;
+    const Made m = make_image(s, Kind::raw);
+    Mounted o = mount(m.image, "\\SAVEDATA");
+    const VolFileId f = open_file(o.vol, "SAVE0.ZRS", 1);
+    ASSERT_NE(f, 0u);
+    // The game, in an emulator that keeps the image open, saves over the same clusters: new
+    // bytes and a new time in the entry, the image file's size and time as they were.
+    const auto stamp = std::filesystem::last_write_time(m.image);
+    Bytes img = load(m.image);
+    const Layout l = layout_of(img, 0);
+    const uint32_t dir = first_cluster(img, entry_at(img, l, "SAVEDATA   "));
+    const size_t e = entry_at(img, l, "SAVE0   ZRS", dir);
+    const Bytes theirs = pattern(SAVE0.size(), 0x33);
+    size_t done = 0;
+    for (uint32_t c : chain_of(img, l, first_cluster(img, e))) {
+        const size_t take = std::min<size_t>(l.cluster_bytes(), theirs.size() - done);
+        std::copy_n(theirs.begin() + long(done), take, img.begin() + long(l.cluster_at(c)));
+        done += take;
+    }
+    put16(img, e + 22, uint16_t(get16(img, e + 22) + 1));
+    save(m.image, img);
+    std::filesystem::last_write_time(m.image, stamp);
+    EXPECT_NE(write_at(o.vol, f, 0, pattern(SAVE0.size(), 9)), VolStored::all);
+    o.vol.ops->close(o.vol.state.get(), f);
+    EXPECT_EQ(load(m.image), img);
+}
+
 // ---- D88 sectors that hold no good data
 
 TEST(FatEdges, D88SectorsMarkedDeletedOrInErrorReadAsErrors) {

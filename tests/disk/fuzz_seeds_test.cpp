@@ -15,7 +15,8 @@ std::string seed(const char* name) {
 }  // namespace
 
 TEST(FuzzSeeds, EachSeedOpensAndReadsItsSaves) {
-    for (const char* name : {"fdi", "hdi", "hdi256", "nhd", "d88"}) {
+    for (const char* name : {"fdi", "hdi", "hdi256", "nhd", "d88", "thd", "v98", "slh", "vhd_fixed",
+                             "vhd_dynamic", "raw_hd"}) {
         SCOPED_TRACE(name);
         ImageRequest req{seed(name), "", false, 0, 0, disk_fixture::save_file};
         ImageMounted m;

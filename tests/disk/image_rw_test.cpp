@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "machine/disk/disk.h"
 #include "machine/disk/image_volume.h"
 #include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
@@ -69,6 +70,10 @@ class ImageRw : public ::testing::TestWithParam<Kind> {
 
 TEST_P(ImageRw, FindsTheSavesAndReadsThemWithTheirTimes) {
     const Made m = make_image(s, GetParam());
+    DiskImage disk;
+    std::string error;
+    ASSERT_TRUE(disk_open(m.image, 0, disk, error)) << error;
+    EXPECT_EQ(disk.kind, kind_string(GetParam()));
     Opened o = open_image(m.image);
     ASSERT_TRUE(o.m.fat);
     EXPECT_EQ(o.m.dir, "\\SAVEDATA");
@@ -115,7 +120,9 @@ TEST_P(ImageRw, ASaveWritesOnlyItsFilesAndKeepsTheVolumeSound) {
         EXPECT_NEAR(time >> 11, tm.tm_hour, 1);
     }
     const Bytes after = load(m.image);
-    EXPECT_EQ(after.size(), before.size());
+    if (!grows(GetParam())) {
+        EXPECT_EQ(after.size(), before.size());
+    }
     EXPECT_EQ(outside_volume(m, after), outside_volume(m, before));
     const std::string vol = volume_copy(s, m);
     EXPECT_TRUE(fat_copies_agree(load(vol)));
@@ -133,12 +140,9 @@ TEST_P(ImageRw, ASaveWritesOnlyItsFilesAndKeepsTheVolumeSound) {
 }
 
 std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {
-    static const char* const NAMES[] = {"raw", "fdi", "d88", "hdi", "nhd"};
-    return NAMES[int(info.param)];
+    return kind_label(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, ImageRw,
-                         ::testing::Values(Kind::raw, Kind::fdi, Kind::d88, Kind::hdi, Kind::nhd),
-                         kind_name);
+INSTANTIATE_TEST_SUITE_P(Containers, ImageRw, ALL_KINDS, kind_name);
 
 }  // namespace

@@ -38,15 +38,18 @@ TEST_F(ImageE2E, TheFileListFromAnImageIsTheListFromAHostFolder) {
     const std::string folder = s.path("folder");
     std::filesystem::create_directory(folder);
     ASSERT_EQ(process_run({ZRS_DEMO_TOOL, folder}, "", "", ""), 0);
-    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", s.path("demo.fdi")}, "", "", ""), 0);
-    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", s.path("demo.hdi")}, "", "", ""), 0);
-    for (const char* target : {"folder", "demo.fdi", "demo.hdi"}) {
-        const RunResult r = run(s.path(target), shot_step(std::string(target) + ".png") + QUIT);
-        EXPECT_EQ(r.status, 0) << target << ": " << r.err;
-    }
+    ASSERT_EQ(run(folder, shot_step("folder.png") + QUIT).status, 0);
     const Shot host = shot("folder.png");
-    EXPECT_EQ(shot("demo.fdi.png").pixels, host.pixels);
-    EXPECT_EQ(shot("demo.hdi.png").pixels, host.pixels);
+    // Every container kind our writer makes, each opened with IMAGE alone.
+    for (const char* ext : {".fdi", ".hdm", ".d88", ".hdi", ".nhd", ".thd", ".hdd", ".slh",
+                            ".fixed.vhd", ".vhd", ".hdn"}) {
+        SCOPED_TRACE(ext);
+        const std::string image = s.path(std::string("demo") + ext);
+        ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", image}, "", "", ""), 0);
+        const RunResult r = run(image, shot_step("image.png") + QUIT);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(shot("image.png").pixels, host.pixels);
+    }
     // Inside an image PATH is empty: the saves missing from it are not looked for on the host.
     const std::string elsewhere = s.path("elsewhere");
     std::filesystem::create_directory(elsewhere);
@@ -67,8 +70,19 @@ TEST_P(ImageSaveE2E, ASaveLandsInTheVolumeAndNothingElseChanges) {
     const df::Made m = df::make_image(s, GetParam());
     const df::Bytes before = df::load(m.image);
     const std::string fsck_before = df::fsck_findings(s, df::volume_copy(s, m), 0, m.vol_bytes);
-    const RunResult r = run(m.image, "key DOWN 2\nkey RETURN\nkey F7\nkey ESC\ntype Y\n" + QUIT);
+    // The list first: the one a host folder with the same two saves and times shows.
+    const std::string folder = s.path("folder");
+    std::filesystem::create_directory(folder);
+    df::save(folder + "/SAVE0.ZRS", df::SAVE0);
+    df::save(folder + "/SAVE1.ZRS", df::SAVE1);
+    ASSERT_TRUE(
+        df::sh("touch -t 202301021304.06 " + folder + "/SAVE0.ZRS " + folder + "/SAVE1.ZRS"));
+    ASSERT_EQ(run(folder, shot_step("host.png") + QUIT).status, 0);
+    const RunResult r =
+        run(m.image,
+            shot_step("list.png") + "key DOWN 2\nkey RETURN\nkey F7\nkey ESC\ntype Y\n" + QUIT);
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shot("list.png").pixels, shot("host.png").pixels);
     const df::Bytes after = df::load(m.image);
     ASSERT_NE(after, before);
     EXPECT_EQ(df::outside_volume(m, after), df::outside_volume(m, before));
@@ -89,14 +103,10 @@ TEST_P(ImageSaveE2E, ASaveLandsInTheVolumeAndNothingElseChanges) {
 }
 
 std::string kind_name(const ::testing::TestParamInfo<df::Kind>& info) {
-    static const char* const NAMES[] = {"raw", "fdi", "d88", "hdi", "nhd"};
-    return NAMES[int(info.param)];
+    return df::kind_label(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E,
-                         ::testing::Values(df::Kind::raw, df::Kind::fdi, df::Kind::d88,
-                                           df::Kind::hdi, df::Kind::nhd),
-                         kind_name);
+INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E, df::ALL_KINDS, kind_name);
 
 // The forms of the command line that cannot be used: exit 2 and the reason, in one line
 // unless the saves lie in several directories (then one `IMAGE::PATH` a line after it).

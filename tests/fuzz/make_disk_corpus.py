@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the disk fuzz target's seed images into tests/fuzz/corpus/disk: tiny FDI, HDI, NHD
-and D88 containers, each holding a FAT12 volume with SAVE0.ZRS, SAVE1.ZRS and SUB\\SAVE0.ZRS.
+"""Writes the disk fuzz target's seed images into tests/fuzz/corpus/disk: tiny FDI, HDI, NHD,
+D88, THD, Virtual98 HDD, SLH, VHD (fixed and dynamic) and raw hard-disk containers, each holding
+a FAT12 volume with SAVE0.ZRS, SAVE1.ZRS and SUB\\SAVE0.ZRS.
 The other files there (named by their hashes) are small inputs a fuzzing run found, kept by
 libFuzzer's -merge=1 -max_len=1500: headers and records that stop the readers early."""
 import os
@@ -57,6 +58,83 @@ def header8(hs, disk_type, size, ss, spt, heads, cyls):
     return struct.pack("<8I", 0, disk_type, hs, size, ss, spt, heads, cyls)
 
 
+def table(sector, end_cyl):
+    """An IPL sector and a partition table (its second sector) with one DOS partition from
+    cylinder 1 to `end_cyl`."""
+    t = bytearray(2 * sector)
+    t[sector - 2 : sector] = b"\x55\xaa"
+    struct.pack_into("<BBxxBBHBBHBBH16s", t, sector, 0xA0, 0x81, 0, 0, 0, 0, 0, 1, 0, 0,
+                     end_cyl, b"FUZZ            ")
+    return bytes(t)
+
+
+def disk_of(sector, per_cyl, cyls, vol):
+    """A whole disk: the table in cylinder 0, the volume from cylinder 1."""
+    d = bytearray(sector * per_cyl * cyls)
+    d[0 : 2 * sector] = table(sector, cyls - 1)
+    at = sector * per_cyl
+    d[at : at + len(vol)] = vol
+    return bytes(d)
+
+
+def vhd_checksum(b):
+    return ~sum(b) & 0xFFFFFFFF
+
+
+def vhd_footer(size, dynamic, cyls, heads, spt):
+    f = bytearray(512)
+    f[0:8] = b"conectix"
+    struct.pack_into(">IIQ", f, 8, 2, 0x10000, 512 if dynamic else 0xFFFFFFFFFFFFFFFF)
+    f[28:32] = b"fuzz"
+    struct.pack_into(">QQHBBI", f, 40, size, size, cyls, heads, spt, 3 if dynamic else 2)
+    struct.pack_into(">I", f, 64, vhd_checksum(f))
+    return bytes(f)
+
+
+def write(name, data):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+
+
+def hard_disks(vol):
+    # THD: 8 heads x 33 sectors of 256 bytes; the file ends after the volume, short of its
+    # two cylinders (the rest reads as zeros).
+    per_cyl = 8 * 33
+    thd = disk_of(256, per_cyl, 2, vol).rstrip(b"\0")
+    write("thd", struct.pack("<H", 2) + bytes(254) + thd)
+    # Virtual98 HDD: 4 heads x 4 sectors of 256 bytes, 4 cylinders, stored up to the volume.
+    v98 = disk_of(256, 16, 4, vol).rstrip(b"\0")
+    h = bytearray(220)
+    h[0:8] = b"VHD1.00\0"
+    struct.pack_into("<HHBBHI", h, 0x8C, 0, 256, 4, 4, 4, 64)
+    write("v98", bytes(h) + v98)
+    # SLH, VHD fixed and dynamic: 4 heads x 2 sectors of 512 bytes, 3 cylinders.
+    disk = disk_of(512, 8, 3, vol[:8192])
+    h = bytearray(512)
+    h[0:4] = b"HDIM"
+    struct.pack_into("<QIIII", h, 4, len(disk), 512, 3, 4, 2)
+    write("slh", bytes(h) + disk)
+    write("vhd_fixed", disk + vhd_footer(len(disk), False, 3, 4, 2))
+    # The dynamic disk in blocks of 4 KB (one bitmap sector each), the middle block absent.
+    block, blocks = 4096, len(disk) // 4096
+    foot = vhd_footer(len(disk), True, 3, 4, 2)
+    dyn = bytearray(1024)
+    dyn[0:8] = b"cxsparse"
+    struct.pack_into(">QQIII", dyn, 8, 0xFFFFFFFFFFFFFFFF, 1536, 0x10000, blocks, block)
+    struct.pack_into(">I", dyn, 36, vhd_checksum(dyn))
+    bat = bytearray(b"\xff" * 512)
+    body = bytearray()
+    for b in range(blocks):
+        data = disk[b * block : (b + 1) * block]
+        if not any(data):
+            continue
+        struct.pack_into(">I", bat, 4 * b, (2048 + len(body)) // 512)
+        body += b"\xff" * 512 + data
+    write("vhd_dynamic", foot + bytes(dyn) + bytes(bat) + bytes(body) + foot)
+    # A raw hard disk: 4 heads x 33 sectors of 256 bytes (a SASI geometry), 2 cylinders.
+    write("raw_hd", disk_of(256, 4 * 33, 2, vol))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     vol = volume(512, 16)
@@ -108,6 +186,7 @@ def main():
     struct.pack_into("<I", d88, 0x1C, 0x2B0 + len(body))
     with open(os.path.join(OUT, "d88"), "wb") as f:
         f.write(bytes(d88) + body)
+    hard_disks(vol)
 
 
 if __name__ == "__main__":

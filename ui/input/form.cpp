@@ -72,7 +72,7 @@ std::string number_layout(const char* s, int n, int width, int decimals) {
 
     std::string out = negative ? "-" : "";
     out += point == 0 ? std::string("0") : digits.substr(lead, point - lead);
-    if (decimals > 0) out += "." + digits.substr(point);
+    if (decimals > 0) out.append(1, '.').append(digits, point);
     if (static_cast<int>(out.size()) < width) out.insert(0, width - out.size(), ' ');
     return out;
 }
