@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "app/save.h"
+#include "machine/dos/hostfile.h"
 
 namespace {
 
-GameDir refuse(const std::string& line) {
-    std::fprintf(stderr, "zrsedit: %s\n", line.c_str());
+GameDir refuse(const std::string& line, std::vector<std::string>* lines) {
+    if (lines)
+        lines->push_back(line);
+    else
+        std::fprintf(stderr, "zrsedit: %s\n", line.c_str());
     return GameDir::refused;
 }
 
@@ -38,7 +42,8 @@ std::string image_no_save_line(const std::string& path, const ImageMounted& imag
     return line;
 }
 
-GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note) {
+GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
+                      std::vector<std::string>* lines) {
     note.clear();
     const std::string dir = o.dir.empty() ? "." : o.dir;
     ImageRequest req;
@@ -47,7 +52,8 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note) 
     if (exists && S_ISDIR(st.st_mode)) {
         if (o.partition || o.disk)
             return refuse(std::string(o.partition ? "--partition" : "--disk") +
-                          " is for a disk image, and '" + dir + "' is a directory");
+                              " is for a disk image, and '" + dir + "' is a directory",
+                          lines);
         return GameDir::folder;
     }
     if (exists && S_ISREG(st.st_mode)) {
@@ -56,7 +62,7 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note) 
         req.dir_given = true;
         if (req.dir.empty()) req.dir.assign(1, '\\');
     } else {
-        return refuse("'" + dir + "' is not a directory or a disk image");
+        return refuse("'" + dir + "' is not a directory or a disk image", lines);
     }
     req.disk = unsigned(o.disk);
     req.partition = unsigned(o.partition);
@@ -65,12 +71,38 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note) 
     std::vector<std::string> several;
     if (image_volume_open(req, image, error, several)) {
         if (!req.dir_given) note = image_no_save_line(dir, image);
-        if (!note.empty()) std::fprintf(stderr, "zrsedit: %s\n", note.c_str());
+        if (!note.empty() && !lines) std::fprintf(stderr, "zrsedit: %s\n", note.c_str());
         return GameDir::image;
     }
     if (image.no_image && !req.dir_given)
-        return refuse("'" + dir + "' is not a directory or a disk image known here");
-    refuse(error);
-    for (const std::string& s : several) std::fprintf(stderr, "%s\n", s.c_str());
+        return refuse("'" + dir + "' is not a directory or a disk image known here", lines);
+    refuse(error, lines);
+    for (const std::string& s : several) {
+        if (lines)
+            lines->push_back(s);
+        else
+            std::fprintf(stderr, "%s\n", s.c_str());
+    }
     return GameDir::refused;
+}
+
+std::string game_dir_image(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return S_ISREG(st.st_mode) ? dir : "";
+    std::string image, inner;
+    return image_split_arg(dir, image, inner) ? image : "";
+}
+
+bool folder_has_saves(const std::string& dir) {
+    std::vector<std::string> names;
+    if (!host_list_dir(dir, names)) return false;
+    for (const std::string& name : names) {
+        if (name.size() != 9) continue;
+        std::string up = name;
+        for (char& c : up) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+        if (up.compare(0, 4, "SAVE") == 0 && up[4] >= '0' && up[4] <= '9' &&
+            up.compare(5, 4, ".ZRS") == 0)
+            return true;
+    }
+    return false;
 }

@@ -33,6 +33,21 @@ std::string exe_folder() {
     return out;
 }
 
+std::wstring wide(const std::string& utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string narrow(const std::wstring& w) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
 std::string file_name(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -59,4 +74,46 @@ std::string os_font_hint() {
 
 bool os_display_present(std::string&) {
     return true;
+}
+
+bool host_has_console() {
+    return GetConsoleWindow() != nullptr;
+}
+
+bool os_locale_japanese() {
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+std::string os_config_folder() {
+    const wchar_t* app_data = _wgetenv(L"APPDATA");
+    if (!app_data || !*app_data) return "";
+    return narrow(app_data) + "\\zrsedit";
+}
+
+bool os_make_folders(const std::string& path) {
+    const std::wstring w = wide(path);
+    for (size_t at = 1; at <= w.size(); at++) {
+        if (at < w.size() && w[at] != L'\\' && w[at] != L'/') continue;
+        const std::wstring part = w.substr(0, at);
+        if (part.size() == 2 && part[1] == L':') continue;  // a drive
+        if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    const DWORD a = GetFileAttributesW(w.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool os_replace_file(const std::string& from, const std::string& to) {
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+std::string os_absolute_path(const std::string& path) {
+    const std::wstring w = wide(path);
+    DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring out(n, L'\0');
+    n = GetFullPathNameW(w.c_str(), n, out.data(), nullptr);
+    if (n == 0 || n >= out.size()) return path;
+    out.resize(n);
+    return narrow(out);
 }

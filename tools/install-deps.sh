@@ -19,8 +19,9 @@ if [ "${1:-}" = web ]; then
             libpng-dev zopfli)
 else
   packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev xfonts-shinonome libpng-dev
+            libdbus-1-dev
             googletest libgtest-dev libbenchmark-dev
-            xvfb xdotool x11-apps clang libclang-rt-14-dev valgrind)
+            xvfb xdotool x11-apps x11-utils clang libclang-rt-14-dev valgrind)
   # The disk-image tests make and check their fixtures with these (never used at run time);
   # qemu-img reads the VHD files our writer and the editor leave, as a second reader.
   packages+=(mtools dosfstools qemu-utils)

@@ -360,6 +360,7 @@ bool disk_open_file(std::shared_ptr<ImageFile> file, const std::string& path, un
                     DiskImage& out, std::string& error) {
     out = DiskImage{};
     out.kind = "?";
+    out.file = file;
     const uint64_t size = image_file_size(*file);
     std::array<uint8_t, D88_HEADER> h{};
     const size_t head = size_t(std::min<uint64_t>(size, h.size()));

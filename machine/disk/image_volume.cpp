@@ -41,6 +41,7 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
         out.no_image = disk.kind.empty();
         return false;
     }
+    out.file = disk.file;
     if (req.wrap_device) disk.device = req.wrap_device(disk.device);
     // The volumes to look at: the floppy's one, or the FAT partitions of a hard disk; and the
     // partitions that might have held the files but cannot be read.

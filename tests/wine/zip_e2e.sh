@@ -18,8 +18,9 @@ mkdir "$work/unpacked"
 (cd "$work/unpacked" && unzip -q "$zip")
 exe=$work/unpacked/zrsedit-windows-x64/zrsedit.exe
 [ -f "$exe" ] || fail "no zrsedit-windows-x64/zrsedit.exe in the zip"
-extra=$(cd "$work/unpacked/zrsedit-windows-x64" && ls | grep -viE '^(zrsedit\.exe|README\.txt|FONTS-LICENSE\.txt|.*\.pcf\.gz)$' || true)
+extra=$(cd "$work/unpacked/zrsedit-windows-x64" && ls | grep -viE '^(zrsedit\.exe|README\.txt|LICENSE\.txt|FONTS-LICENSE\.txt|.*\.pcf\.gz)$' || true)
 [ -z "$extra" ] || fail "unexpected files in the zip: $extra"
+grep -q "MIT License" "$work/unpacked/zrsedit-windows-x64/LICENSE.txt" || fail "no licence in the zip"
 
 # Slot 1: the list, the weapons, a number typed over the first power, saved, the list again.
 steps='shot list.png
