@@ -2,13 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <vector>
+
+#include "host/report.h"
 
 namespace {
 
 GameDir refuse(const std::string& line) {
-    std::fprintf(stderr, "zrsedit: %s\n", line.c_str());
+    report_failure(line);
     return GameDir::refused;
 }
 
@@ -41,6 +42,6 @@ GameDir game_dir_open(const Options& o, ImageMounted& image) {
     if (image.no_image && !req.dir_given)
         return refuse("'" + dir + "' is not a directory or a disk image known here");
     refuse(error);
-    for (const std::string& s : several) std::fprintf(stderr, "%s\n", s.c_str());
+    for (const std::string& s : several) report_detail(s);
     return GameDir::refused;
 }

@@ -13,6 +13,7 @@
 #include "host/os.h"
 #include "host/png.h"
 #include "host/pump.h"
+#include "host/report.h"
 #include "host/script.h"
 #include "host/window.h"
 #include "machine/display/fontrom.h"
@@ -87,12 +88,12 @@ int host_run(const Options& o) {
     if (!o.script.empty()) {
         std::string text, error;
         if (!script_read(o.script, text, error)) {
-            std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
+            report_failure(error);
             return EXIT_USAGE;
         }
         if (!script_parse(text, pump.actions, error)) {
-            std::fprintf(stderr, "zrsedit: script %s: %s\n",
-                         o.script == "-" ? "(standard input)" : o.script.c_str(), error.c_str());
+            report_failure("script " + (o.script == "-" ? "(standard input)" : o.script) + ": " +
+                           error);
             return EXIT_USAGE;
         }
     }
@@ -100,8 +101,7 @@ int host_run(const Options& o) {
     std::string error;
     if (!machine_boot(machine_config(o, where == GameDir::image ? &image : nullptr), &error)) {
         // One line that says what to do about it on this host.
-        error += " (" + os_font_hint() + ")";
-        std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
+        report_failure(error + " (" + os_font_hint() + ")");
         return EXIT_MACHINE;
     }
     mach().con.echo_to_host = true;
@@ -110,7 +110,7 @@ int host_run(const Options& o) {
         pump_install(pump);
     } else {
         if (!window_open(o, error)) {
-            std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
+            report_failure(error);
             machine_halt();
             return EXIT_MACHINE;
         }
