@@ -1,0 +1,19 @@
+# The Windows exe as Windows meets it, under Wine (tests/wine/run.sh runs them): its PE header
+# and resources, and a start-up failure without a console shown in a message box (under Xvfb,
+# in a Wine prefix of its own, as the X tests are). win_poke does to the exe what Explorer
+# would: start it without a console, read and close its message box, drop a file onto it.
+if(NOT WIN32)
+  return()
+endif()
+add_executable(win_poke tests/wine/win_poke.cpp)
+target_link_libraries(win_poke PRIVATE shell32 user32)
+
+add_test(NAME wine.exe_header
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/exe_header.sh $<TARGET_FILE:zrsedit>)
+add_test(NAME x11.message_box
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/message_box.sh $<TARGET_FILE:zrsedit>
+                 $<TARGET_FILE:win_poke>)
+set_tests_properties(x11.message_box PROPERTIES
+  SKIP_RETURN_CODE 77
+  TIMEOUT 300
+  ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine/x11.message_box")
