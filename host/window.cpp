@@ -13,6 +13,7 @@
 #include "host/live.h"
 #include "host/os.h"
 #include "host/window_map.h"
+#include "host/x11_errors.h"
 #include "machine/display/screen.h"
 #include "machine/machine.h"
 
@@ -420,6 +421,7 @@ bool window_open(const Options& o, std::string& error) {
     // start-up would cost more than the drawing.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetMainReady();  // the exe has its own main
+    x11_tolerate_stale_wakeups();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = no_display(SDL_GetError());
         return false;

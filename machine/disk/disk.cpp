@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/disk/checked.h"
 #include "machine/disk/image_file.h"
 
 namespace {
@@ -26,13 +27,23 @@ struct Flat {
     uint32_t size = 0;
 };
 
+// Where sectors lie in the file and how many bytes they are; false when that does not fit.
+bool flat_span(const Flat& f, uint64_t sector, uint32_t count, uint64_t& at, size_t& bytes) {
+    uint64_t rel = 0;
+    return checked_mul(sector, f.size, rel) && checked_add(f.offset, rel, at) &&
+           checked_size(count, f.size, bytes);
+}
 bool flat_read(void* self, uint64_t sector, uint32_t count, uint8_t* buf) {
     auto* f = static_cast<Flat*>(self);
-    return image_file_read(*f->file, f->offset + sector * f->size, buf, size_t(count) * f->size);
+    uint64_t at = 0;
+    size_t bytes = 0;
+    return flat_span(*f, sector, count, at, bytes) && image_file_read(*f->file, at, buf, bytes);
 }
 bool flat_write(void* self, uint64_t sector, uint32_t count, const uint8_t* buf) {
     auto* f = static_cast<Flat*>(self);
-    return image_file_write(*f->file, f->offset + sector * f->size, buf, size_t(count) * f->size);
+    uint64_t at = 0;
+    size_t bytes = 0;
+    return flat_span(*f, sector, count, at, bytes) && image_file_write(*f->file, at, buf, bytes);
 }
 bool flat_begin(void* self) {
     return image_file_begin_write(*static_cast<Flat*>(self)->file);
@@ -66,6 +77,9 @@ struct D88 {
 };
 
 bool d88_move(D88& d, uint64_t sector, uint32_t count, uint8_t* rbuf, const uint8_t* wbuf) {
+    size_t bytes = 0;
+    if (sector > d.at.size() || count > d.at.size() - sector || !checked_size(count, d.size, bytes))
+        return false;
     for (uint32_t i = 0; i < count; i++) {
         const uint64_t at = d.at[sector + i];
         if (at == 0) return false;
@@ -207,23 +221,38 @@ bool power_of_two_size(uint32_t s) {
     return s >= 128 && s <= 4096 && (s & (s - 1)) == 0;
 }
 
+// The sectors of a C x H x S geometry and their bytes; false when either overflows.
+bool geometry_size(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss, uint64_t& sectors,
+                   uint64_t& bytes) {
+    uint64_t per_cyl = 0;
+    return checked_mul(heads, spt, per_cyl) && checked_mul(cyls, per_cyl, sectors) &&
+           checked_mul(sectors, ss, bytes);
+}
+
+std::string geometry_text(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss) {
+    return std::to_string(cyls) + "x" + std::to_string(heads) + "x" + std::to_string(spt) + "x" +
+           std::to_string(ss);
+}
+
 bool open_fdi_hdi(std::shared_ptr<ImageFile> file, const uint8_t* h, DiskImage& out,
                   std::string& error) {
     const uint64_t size = image_file_size(*file);
-    const uint32_t type = u32(h + 4), hs = u32(h + 8), disk_bytes = u32(h + 12), ss = u32(h + 16),
-                   spt = u32(h + 20), heads = u32(h + 24), cyls = u32(h + 28);
-    const bool floppy = type != 0 || (heads <= 2 && cyls <= 85);
+    const uint32_t hs = u32(h + 8), disk_bytes = u32(h + 12), ss = u32(h + 16), spt = u32(h + 20),
+                   heads = u32(h + 24), cyls = u32(h + 28);
+    // The type word says little: FDI writers set fddtype, and some HDI writers set hddtype to a
+    // value of their own. A floppy has at most two heads and 85 cylinders; a hard disk more.
+    const bool floppy = heads <= 2 && cyls <= 85;
     const std::string kind = floppy ? "FDI" : "HDI";
     if (hs == 0) return error = kind + " header size is 0", false;
     if (hs > size) return error = kind + " header size is past the end of the file", false;
-    if (uint64_t(ss) * spt * heads * cyls != disk_bytes)
-        return error = kind + " geometry " + std::to_string(cyls) + "x" + std::to_string(heads) +
-                       "x" + std::to_string(spt) + "x" + std::to_string(ss) +
+    uint64_t sectors = 0, bytes = 0;
+    if (!geometry_size(cyls, heads, spt, ss, sectors, bytes) || bytes != disk_bytes)
+        return error = kind + " geometry " + geometry_text(cyls, heads, spt, ss) +
                        " disagrees with its disk size " + std::to_string(disk_bytes),
                false;
-    if (uint64_t(hs) + disk_bytes > size)
+    if (bytes > size - hs)
         return error = kind + " disk size is past the end of the file (image cut short?)", false;
-    out.device = flat_device(std::move(file), hs, ss, uint64_t(spt) * heads * cyls);
+    out.device = flat_device(std::move(file), hs, ss, sectors);
     out.kind = kind;
     out.hard_disk = !floppy;
     out.heads = heads;
@@ -242,9 +271,11 @@ bool open_nhd(std::shared_ptr<ImageFile> file, const uint8_t* h, DiskImage& out,
     // Documents disagree on where the sector size lies; the one that adds up is the one.
     for (size_t at : {size_t(0x11C), size_t(0x11E)}) {
         const uint16_t ss = u16(h + at);
-        if (!power_of_two_size(ss) || uint64_t(hs) + uint64_t(cyls) * heads * spt * ss != size)
+        uint64_t sectors = 0, bytes = 0;
+        if (!power_of_two_size(ss) || !geometry_size(cyls, heads, spt, ss, sectors, bytes) ||
+            bytes != size - hs)
             continue;
-        out.device = flat_device(std::move(file), hs, ss, uint64_t(cyls) * heads * spt);
+        out.device = flat_device(std::move(file), hs, ss, sectors);
         out.kind = "NHD";
         out.hard_disk = true;
         out.heads = heads;

@@ -72,6 +72,21 @@ uint32_t free_cluster(const FatVolume& v, uint32_t from) {
     return 0;
 }
 
+uint32_t free_clusters(const FatVolume& v, uint32_t enough) {
+    uint32_t n = 0;
+    for (uint32_t c = 2; c < v.clusters + 2 && n < enough; c++)
+        if (fat_get(v, c) == 0) n++;
+    return n;
+}
+
+uint32_t entry_cluster(const uint8_t* entry) {
+    return le16(&entry[26]);
+}
+
+void set_entry_cluster(Entry& e, uint32_t cluster) {
+    put16(&e[26], uint16_t(cluster));
+}
+
 ChainInfo chain_of(const FatVolume& v, uint32_t first, uint32_t size) {
     ChainInfo info;
     const uint64_t need = (uint64_t(size) + cluster_bytes(v) - 1) / cluster_bytes(v);
@@ -184,35 +199,134 @@ bool read_entry(const FatVolume& v, const EntryLoc& loc, Entry& e) {
     return true;
 }
 
-int dir_find(const FatVolume& v, uint32_t dir, const Name83& name, EntryLoc& loc, Entry& e) {
+namespace {
+
+// The checksum of a short name that each of its long-name entries carries at byte 13.
+uint8_t short_name_sum(const uint8_t* entry) {
+    uint8_t sum = 0;
+    for (int i = 0; i < 11; i++) sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + entry[i]);
+    return sum;
+}
+
+}  // namespace
+
+WalkEnd dir_walk(const FatVolume& v, uint32_t dir, bool dots,
+                 const std::function<bool(const DirItem&)>& visit) {
     std::vector<uint32_t> sectors;
-    if (!dir_sectors(v, dir, sectors)) return -1;
+    if (!dir_sectors(v, dir, sectors)) return WalkEnd::unreadable;
     std::vector<uint8_t> buf(v.bps);
+    // The long-name entries met since the last other entry, with their checksums.
+    std::vector<std::pair<EntryLoc, uint8_t>> run;
+    DirItem item;
     for (uint32_t s : sectors) {
-        if (!read_sector(v, s, buf.data())) return -1;
+        if (!read_sector(v, s, buf.data())) return WalkEnd::unreadable;
         for (uint32_t i = 0; i < v.bps / 32; i++) {
             const uint8_t* p = &buf[i * 32];
-            if (p[0] == ENTRY_END) return 0;
-            if (p[0] == ENTRY_DELETED || p[11] == ATTR_LONG_NAME || (p[11] & ATTR_LABEL)) continue;
-            if (!same_name(name, p)) continue;
-            loc = {s, i};
-            std::copy_n(p, 32, e.begin());
-            return 1;
+            if (p[0] == ENTRY_END) return WalkEnd::end;
+            if (p[0] != ENTRY_DELETED && p[11] == ATTR_LONG_NAME) {
+                run.emplace_back(EntryLoc{s, i}, p[13]);
+                continue;
+            }
+            const bool skip = p[0] == ENTRY_DELETED || (p[11] & ATTR_LABEL) ||
+                              (!dots && p[0] == '.' && (p[1] == ' ' || p[1] == '.'));
+            if (!skip) {
+                const uint8_t sum = short_name_sum(p);
+                item.loc = {s, i};
+                item.entry = p;
+                item.long_name.clear();
+                for (const auto& [loc, lsum] : run)
+                    if (lsum == sum) item.long_name.push_back(loc);
+                if (visit(item)) return WalkEnd::stopped;
+            }
+            run.clear();
         }
     }
-    return 0;
+    return WalkEnd::end;
+}
+
+int dir_find(const FatVolume& v, uint32_t dir, const Name83& name, EntryLoc& loc, Entry& e,
+             std::vector<EntryLoc>* long_name) {
+    const WalkEnd end = dir_walk(v, dir, true, [&](const DirItem& it) {
+        if (!same_name(name, it.entry)) return false;
+        loc = it.loc;
+        std::copy_n(it.entry, 32, e.begin());
+        if (long_name) *long_name = it.long_name;
+        return true;
+    });
+    return end == WalkEnd::stopped ? 1 : end == WalkEnd::end ? 0 : -1;
 }
 
 // ---- changes
 
-bool change_begin(Change& c) {
-    c.fat_before = c.vol.fat;
-    c.begun = device_begin_write(c.vol.dev);
-    return c.begun;
+namespace {
+
+// Puts back every sector the change wrote, newest first, and the FAT in memory. A volume
+// whose undo fails is left read-only: what it holds is no longer known.
+void roll_back(Change& c) {
+    FatVolume& v = c.vol;
+    bool undone = true;
+    for (auto it = c.old.rbegin(); it != c.old.rend(); ++it)
+        undone = device_write(v.dev, uint64_t(it->first) * v.ratio, v.ratio, it->second.data()) &&
+                 undone;
+    if (!c.old.empty()) undone = device_sync(v.dev) && undone;
+    if (!undone) v.dev.read_only = true;
+    c.old.clear();
+    v.fat = c.fat_before;
+    v.copies_differ = c.copies_differed;
 }
 
-bool change_write(Change& c, uint32_t sector, const uint8_t* buf) {
+// The FAT sectors in use of copy `copy` as the disk holds them now.
+bool read_fat(const FatVolume& v, uint32_t copy, std::vector<uint8_t>& out) {
+    out.resize(size_t(v.fat_used) * v.bps);
+    for (uint32_t s = 0; s < v.fat_used; s++)
+        if (!read_sector(v, v.reserved + copy * v.fat_sectors + s, out.data() + size_t(s) * v.bps))
+            return false;
+    return true;
+}
+
+// Whether any copy after the first differs from `first` (or cannot be read).
+bool later_copies_differ(const FatVolume& v, const std::vector<uint8_t>& first) {
+    std::vector<uint8_t> copy;
+    for (uint32_t k = 1; k < v.fats; k++)
+        if (!read_fat(v, k, copy) || copy != first) return true;
+    return false;
+}
+
+}  // namespace
+
+Change::~Change() {
+    if (!begun) return;
+    roll_back(*this);
+    device_end_write(vol.dev);
+}
+
+bool change_begin(Change& c) {
     FatVolume& v = c.vol;
+    if (!device_begin_write(v.dev)) return false;
+    // Another program may have written the volume without the image file showing it (an
+    // emulator keeping it open): the FAT is taken from the disk, never from memory.
+    std::vector<uint8_t> now;
+    if (!read_fat(v, 0, now)) {
+        device_end_write(v.dev);
+        return false;
+    }
+    if (now != v.fat) {
+        v.fat = std::move(now);
+        v.copies_differ = v.copies_differ || later_copies_differ(v, v.fat);
+        for (FatOpen& f : v.files) f.claims_checked = false;
+    }
+    c.fat_before = c.fat_on_disk = v.fat;
+    c.copies_differed = v.copies_differ;
+    c.begun = true;
+    return true;
+}
+
+bool change_write(Change& c, Phase phase, uint32_t sector, const uint8_t* buf) {
+    FatVolume& v = c.vol;
+    if (!c.begun) return false;
+    // What the earlier kind wrote reaches the disk before this kind may depend on it.
+    if (c.last != Phase::none && c.last != phase && !device_sync(v.dev)) return false;
+    c.last = phase;
     std::vector<uint8_t> old(v.bps);
     if (!read_sector(v, sector, old.data())) return false;
     c.old.emplace_back(sector, std::move(old));
@@ -223,32 +337,33 @@ bool change_entry(Change& c, const EntryLoc& loc, const Entry& e) {
     std::vector<uint8_t> buf(c.vol.bps);
     if (!read_sector(c.vol, loc.sector, buf.data())) return false;
     std::copy(e.begin(), e.end(), buf.begin() + loc.index * 32);
-    return change_write(c, loc.sector, buf.data());
+    return change_write(c, Phase::entry, loc.sector, buf.data());
 }
 
 bool change_fat(Change& c) {
     FatVolume& v = c.vol;
+    const bool whole = v.copies_differ;
     for (uint32_t s = 0; s < v.fat_used; s++) {
-        const auto from = v.fat.begin() + size_t(s) * v.bps;
-        if (std::equal(from, from + v.bps, c.fat_before.begin() + size_t(s) * v.bps)) continue;
+        const size_t at = size_t(s) * v.bps;
+        const auto from = v.fat.begin() + long(at);
+        if (!whole && std::equal(from, from + v.bps, c.fat_on_disk.begin() + long(at))) continue;
         for (uint32_t k = 0; k < v.fats; k++)
-            if (!change_write(c, v.reserved + k * v.fat_sectors + s, &*from)) return false;
+            if (!change_write(c, Phase::fat, v.reserved + k * v.fat_sectors + s, &*from))
+                return false;
     }
+    c.fat_on_disk = v.fat;
+    v.copies_differ = false;
     return true;
 }
 
-void change_commit(Change& c) {
-    if (c.begun) device_end_write(c.vol.dev);
-    c.begun = false;
-}
-
-void change_roll_back(Change& c) {
+bool change_commit(Change& c) {
     FatVolume& v = c.vol;
-    for (auto it = c.old.rbegin(); it != c.old.rend(); ++it)
-        device_write(v.dev, uint64_t(it->first) * v.ratio, v.ratio, it->second.data());
+    if (!c.begun) return false;
+    if (!c.old.empty() && !device_sync(v.dev)) return false;
     c.old.clear();
-    v.fat = c.fat_before;
-    change_commit(c);
+    c.begun = false;
+    device_end_write(v.dev);
+    return true;
 }
 
 void stamp_now(Entry& e) {
@@ -346,18 +461,12 @@ std::shared_ptr<FatVolume> fat_mount(const SectorDevice& dev, std::string& error
     const uint64_t fat_need =
         v.fat16 ? (uint64_t(v.clusters) + 2) * 2 : ((uint64_t(v.clusters) + 2) * 3 + 1) / 2;
     if (fat_bytes < fat_need) return error = "FAT volume: the FAT is too small", nullptr;
-    // Only the sectors that map clusters are held (a FAT may be larger than its volume needs);
-    // in both copies they must agree, or a write would leave one of them wrong.
+    // Only the sectors that map clusters are held (a FAT may be larger than its volume needs).
+    // Copies that disagree (a power cut between them) are read as DOS reads them, by the first;
+    // the next change writes every copy whole.
     v.fat_used = uint32_t((fat_need + v.bps - 1) / v.bps);
-    v.fat.resize(size_t(v.fat_used) * v.bps);
-    std::vector<uint8_t> copy(v.fat.size());
-    for (uint32_t k = 0; k < v.fats; k++) {
-        uint8_t* to = k == 0 ? v.fat.data() : copy.data();
-        for (uint32_t s = 0; s < v.fat_used; s++)
-            if (!read_sector(v, v.reserved + k * v.fat_sectors + s, to + size_t(s) * v.bps))
-                return error = "FAT volume: the FAT cannot be read", nullptr;
-        if (k > 0 && copy != v.fat) return error = "FAT volume: the FAT copies differ", nullptr;
-    }
+    if (!read_fat(v, 0, v.fat)) return error = "FAT volume: the FAT cannot be read", nullptr;
+    v.copies_differ = later_copies_differ(v, v.fat);
     std::vector<uint32_t> root;
     std::vector<uint8_t> buf(v.bps);
     dir_sectors(v, 0, root);
@@ -380,7 +489,7 @@ bool fat_change_dir(FatVolume& v, const std::string& path, std::string& error) {
             error = "no directory " + path + " in the image";
             return false;
         }
-        const uint32_t next = le16(&e[26]);
+        const uint32_t next = entry_cluster(e.data());
         // Only ".." stands for the root with cluster 0; another directory doing so is damage.
         if (next == 0 ? part != ".." : !valid_cluster(v, next)) {
             error = "directory " + path + " in the image is damaged";
@@ -423,39 +532,28 @@ std::vector<std::string> fat_find_save_dirs(FatVolume& v) {
     };
     std::deque<Todo> todo{{0, "", 0}};
     size_t entries = 0;
-    std::vector<uint8_t> buf(v.bps);
-    std::vector<uint32_t> sectors;
     while (!todo.empty() && entries < ENTRIES_MAX) {
         Todo t = todo.front();
         todo.pop_front();
-        if (!dir_sectors(v, t.dir, sectors)) continue;  // a damaged directory holds no saves
-        bool saves = false, end = false;
-        for (uint32_t s : sectors) {
-            if (end || !read_sector(v, s, buf.data())) break;
-            for (uint32_t i = 0; i < v.bps / 32 && entries < ENTRIES_MAX; i++, entries++) {
-                const uint8_t* p = &buf[i * 32];
-                if (p[0] == ENTRY_END) {
-                    end = true;
-                    break;
-                }
-                if (p[0] == ENTRY_DELETED || p[11] == ATTR_LONG_NAME || (p[11] & ATTR_LABEL))
-                    continue;
-                if (p[0] == '.') continue;
-                if (p[11] & ATTR_DIR) {
-                    const uint32_t c = le16(&p[26]);
-                    if (!valid_cluster(v, c) || t.depth + 1 > DEPTH_MAX ||
-                        seen.size() >= DIRS_MAX ||
-                        std::find(seen.begin(), seen.end(), c) != seen.end())
-                        continue;
+        bool saves = false;
+        // A damaged directory holds no saves.
+        dir_walk(v, t.dir, false, [&](const DirItem& it) {
+            const uint8_t* p = it.entry;
+            if (++entries >= ENTRIES_MAX) return true;
+            if (p[11] & ATTR_DIR) {
+                const uint32_t c = entry_cluster(p);
+                if (valid_cluster(v, c) && t.depth + 1 <= DEPTH_MAX && seen.size() < DIRS_MAX &&
+                    std::find(seen.begin(), seen.end(), c) == seen.end()) {
                     seen.push_back(c);
                     todo.push_back({c, t.path + "\\" + entry_name(p), t.depth + 1});
-                    continue;
                 }
-                static constexpr char SAVE[] = "SAVE0   ZRS";
-                saves = saves || (std::equal(p, p + 4, SAVE) && p[4] >= '0' && p[4] <= '9' &&
-                                  std::equal(p + 5, p + 11, SAVE + 5));
+                return false;
             }
-        }
+            static constexpr char SAVE[] = "SAVE0   ZRS";
+            saves = saves || (std::equal(p, p + 4, SAVE) && p[4] >= '0' && p[4] <= '9' &&
+                              std::equal(p + 5, p + 11, SAVE + 5));
+            return false;
+        });
         if (saves) found.push_back(t.path.empty() ? "\\" : t.path);
     }
     return found;

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,23 +43,38 @@ struct FatOpen {
 };
 
 struct FatVolume {
-    SectorDevice dev;
+    SectorDevice dev;    // read-only for good once a change could not be undone
     uint32_t ratio = 1;  // device sectors per logical sector
     uint32_t bps = 0, spc = 0, reserved = 0, fats = 0, root_entries = 0, fat_sectors = 0;
     uint32_t total = 0, root_start = 0, root_sectors = 0, data_start = 0, clusters = 0;
     bool fat16 = false;
     uint32_t fat_used = 0;     // the sectors of each FAT copy that map the clusters
-    std::vector<uint8_t> fat;  // those sectors of the first copy, both copies being equal
-    uint32_t cwd = 0;          // first cluster of the current directory (0: the root)
+    std::vector<uint8_t> fat;  // those sectors of the first copy, as DOS reads them
+    // The copies disagreed (a power cut between them): the next change writes each whole.
+    bool copies_differ = false;
+    uint32_t cwd = 0;  // first cluster of the current directory (0: the root)
     std::vector<FatOpen> files;
 };
 
-// One change to the volume: the old bytes of every sector it wrote, put back when it fails.
+// What a change writes, in the order a power cut must find them: the data, the FAT copies,
+// the directory entries. Each time the kind changes, what came before is synced to the disk.
+enum class Phase : uint8_t { none, data, fat, entry };
+
+// One change to the volume, begun with the image locked and the FAT read afresh. Unless
+// committed, it puts back the old bytes of every sector it wrote (newest first) and the FAT in
+// memory when it goes out of scope.
 struct Change {
     FatVolume& vol;
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> old;
-    std::vector<uint8_t> fat_before;
+    std::vector<uint8_t> fat_before;   // the FAT when the change began
+    std::vector<uint8_t> fat_on_disk;  // the FAT as the change has written it so far
+    Phase last = Phase::none;
+    bool copies_differed = false;  // as the volume had it when the change began
     bool begun = false;
+    explicit Change(FatVolume& v) : vol(v) {}
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+    ~Change();
 };
 
 uint16_t le16(const uint8_t* p);
@@ -80,6 +96,11 @@ bool valid_cluster(const FatVolume& v, uint32_t cluster);
 // The first free cluster from `from` on; 0 when none.
 uint32_t free_cluster(const FatVolume& v, uint32_t from);
 ChainInfo chain_of(const FatVolume& v, uint32_t first, uint32_t size);
+// The free clusters, counted up to `enough`.
+uint32_t free_clusters(const FatVolume& v, uint32_t enough);
+// The first cluster an entry names, and setting it.
+uint32_t entry_cluster(const uint8_t* entry);
+void set_entry_cluster(Entry& e, uint32_t cluster);
 
 // A DOS name component as the 11 bytes of an entry; false when DOS would refuse the name.
 bool name83(const std::string& part, Name83& out);
@@ -88,19 +109,36 @@ std::string entry_name(const uint8_t* entry);
 
 // The logical sectors of directory `dir` (0: the root); false when its chain is damaged.
 bool dir_sectors(const FatVolume& v, uint32_t dir, std::vector<uint32_t>& out);
+
+// An entry of a directory as a walk meets it, with the long-name entries that belong to it
+// (those right before it whose checksum is its short name's), wherever their sectors lie.
+struct DirItem {
+    EntryLoc loc;
+    const uint8_t* entry;
+    std::vector<EntryLoc> long_name;
+};
+enum class WalkEnd { end, stopped, unreadable };
+// Visits the files and directories of `dir` in order: up to the end mark (0x00), passing
+// over deleted entries (0xE5; 0x05 is a name starting with 0xE5), long-name parts and volume
+// labels, and "." and ".." unless `dots`. The visitor returns true to stop the walk.
+WalkEnd dir_walk(const FatVolume& v, uint32_t dir, bool dots,
+                 const std::function<bool(const DirItem&)>& visit);
 // Looks `name` up in `dir`: 1 found, 0 not there, -1 the directory cannot be read.
-int dir_find(const FatVolume& v, uint32_t dir, const Name83& name, EntryLoc& loc, Entry& e);
+int dir_find(const FatVolume& v, uint32_t dir, const Name83& name, EntryLoc& loc, Entry& e,
+             std::vector<EntryLoc>* long_name = nullptr);
 bool read_entry(const FatVolume& v, const EntryLoc& loc, Entry& e);
 
-// A change: begin (false: the medium may not be written now), write sectors and entries,
-// then commit, or roll back to put every sector and the FAT as they were.
+// A change: begin (false: the medium may not be written now; the FAT is then the one on the
+// disk, read again), write sectors and entries, then commit. Every write is undone when the
+// change ends uncommitted.
 bool change_begin(Change& c);
-bool change_write(Change& c, uint32_t sector, const uint8_t* buf);
+bool change_write(Change& c, Phase phase, uint32_t sector, const uint8_t* buf);
 bool change_entry(Change& c, const EntryLoc& loc, const Entry& e);
-// Writes the FAT sectors that differ from `fat_before`, into every copy.
+// Writes the FAT sectors that differ from the disk's, into every copy (every sector of each
+// copy when the copies disagreed).
 bool change_fat(Change& c);
-void change_commit(Change& c);
-void change_roll_back(Change& c);
+// Syncs what was written and lets the image go; false (and all undone) when the sync fails.
+bool change_commit(Change& c);
 
 // The time DOS stamps on a file written now (local time), into an entry.
 void stamp_now(Entry& e);

@@ -74,7 +74,7 @@ void fat_resolve(void* self, const std::string& dos_name, VolNode& out) {
             out.read_only = e[11] & ATTR_RO;
             return;
         }
-        const uint32_t next = le16(&e[26]);
+        const uint32_t next = entry_cluster(e.data());
         const bool dotdot = parts[i] == "..";
         if (found == 0 || !(e[11] & ATTR_DIR) || (next == 0 && !dotdot) ||
             (next != 0 && !valid_cluster(v, next))) {
@@ -99,9 +99,6 @@ FatOpen* open_of(FatVolume& v, VolFileId id) {
     return &v.files[id - 1];
 }
 
-uint32_t first_cluster(const Entry& e) {
-    return le16(&e[26]);
-}
 uint32_t size_of(const Entry& e) {
     return le32(&e[28]);
 }
@@ -111,7 +108,7 @@ void refresh(FatVolume& v, const EntryLoc& loc, const Entry& e) {
     for (FatOpen& f : v.files) {
         if (!f.used || !(f.loc == loc)) continue;
         f.entry = e;
-        f.chain = chain_of(v, first_cluster(e), size_of(e));
+        f.chain = chain_of(v, entry_cluster(e.data()), size_of(e));
     }
 }
 
@@ -123,7 +120,7 @@ uint16_t open_at(FatVolume& v, const EntryLoc& loc, const Entry& e, int mode, Vo
     f.loc = loc;
     f.entry = e;
     f.mode = mode;
-    f.chain = chain_of(v, first_cluster(e), size_of(e));
+    f.chain = chain_of(v, entry_cluster(e.data()), size_of(e));
     return 0;
 }
 
@@ -148,38 +145,31 @@ bool shared_clusters(const FatVolume& v, const EntryLoc& self, const std::vector
     std::vector<bool> mine(v.clusters + 2, false);
     for (uint32_t c : chain) mine[c] = true;
     std::vector<uint32_t> todo{0}, seen{0}, sectors;
-    std::vector<uint8_t> buf(v.bps);
     constexpr size_t DIRS_MAX = 4096;
-    while (!todo.empty()) {
+    bool shared = false;
+    while (!todo.empty() && !shared) {
         const uint32_t dir = todo.back();
         todo.pop_back();
         if (!dir_sectors(v, dir, sectors)) continue;
         for (size_t i = 0; dir != 0 && i < sectors.size(); i += v.spc)
             if (mine[sector_cluster(v, sectors[i])]) return true;
-        for (uint32_t s : sectors) {
-            if (!read_sector(v, s, buf.data())) break;
-            for (uint32_t i = 0; i < v.bps / 32; i++) {
-                const uint8_t* p = &buf[i * 32];
-                if (p[0] == ENTRY_END) break;
-                if (p[0] == ENTRY_DELETED || p[0] == '.' || p[11] == ATTR_LONG_NAME ||
-                    (p[11] & ATTR_LABEL) || (EntryLoc{s, i} == self))
-                    continue;
-                const uint32_t first = le16(&p[26]);
-                if (p[11] & ATTR_DIR) {
-                    if (valid_cluster(v, first) && seen.size() < DIRS_MAX &&
-                        std::find(seen.begin(), seen.end(), first) == seen.end()) {
-                        seen.push_back(first);
-                        todo.push_back(first);
-                    }
-                    continue;
+        dir_walk(v, dir, false, [&](const DirItem& it) {
+            const uint8_t* p = it.entry;
+            if (it.loc == self) return false;
+            const uint32_t first = entry_cluster(p);
+            if (p[11] & ATTR_DIR) {
+                if (valid_cluster(v, first) && seen.size() < DIRS_MAX &&
+                    std::find(seen.begin(), seen.end(), first) == seen.end()) {
+                    seen.push_back(first);
+                    todo.push_back(first);
                 }
-                const ChainInfo other = chain_of(v, first, le32(&p[28]));
-                for (uint32_t c : other.clusters)
-                    if (mine[c]) return true;
+                return false;
             }
-        }
+            for (uint32_t c : chain_of(v, first, le32(&p[28])).clusters) shared = shared || mine[c];
+            return shared;
+        });
     }
-    return false;
+    return shared;
 }
 
 // A file may be written only when its chain is whole and its own.
@@ -192,112 +182,143 @@ bool writable_chain(FatVolume& v, FatOpen& f) {
     return true;
 }
 
-// Stores `n` bytes at `at` (zeros between the old end and `at`), growing the chain first-fit.
-VolStored write_range(FatVolume& v, FatOpen& f, uint64_t at, const uint8_t* buf, size_t n,
-                      const VolWriteFault* fault) {
-    if (v.dev.read_only || f.mode == 0 || !writable_chain(v, f)) return VolStored::failed;
-    const uint32_t old_size = size_of(f.entry);
-    const uint64_t end = std::max<uint64_t>(old_size, at + n);
-    if (end > 0xFFFFFFFFull) return VolStored::disk_full;
-    const uint32_t cb = cluster_bytes(v);
-    const size_t need = size_t((end + cb - 1) / cb);
-    std::vector<uint32_t> chain = f.chain.clusters;
-    for (uint32_t c = 2; chain.size() < need; c++) {
-        c = free_cluster(v, c);
-        if (c == 0) return VolStored::disk_full;
-        chain.push_back(c);
+// With a change begun: whether the file a handle works on is still the one it read, its entry
+// and its chain on the disk as they were. Another program that rewrote it in the meantime
+// leaves the handle nothing it may write from.
+bool handle_current(FatVolume& v, FatOpen& f) {
+    Entry now;
+    if (!read_entry(v, f.loc, now) || now != f.entry) return false;
+    const ChainInfo chain = chain_of(v, entry_cluster(now.data()), size_of(now));
+    return chain.clusters == f.chain.clusters && chain.sound == f.chain.sound;
+}
+
+// A file's bytes after a write: `buf` over [at, at + n), its old bytes below the smaller of
+// its old size and `size`, zeros elsewhere up to `size`.
+struct NewBytes {
+    uint64_t size = 0, at = 0;
+    const uint8_t* buf = nullptr;
+    size_t n = 0;
+};
+
+// The new bytes of the sector at file position `pos` (a multiple of the sector size).
+bool fill_sector(const FatVolume& v, const FatOpen& f, const NewBytes& nb, uint64_t pos,
+                 uint8_t* sec) {
+    std::fill(sec, sec + v.bps, 0);
+    const uint64_t end = pos + v.bps;
+    const uint64_t keep = std::min<uint64_t>({size_of(f.entry), nb.size, end});
+    const bool covered = nb.at <= pos && nb.at + nb.n >= std::min<uint64_t>(end, nb.size);
+    if (pos < keep && !covered) {
+        const uint32_t cb = cluster_bytes(v);
+        const size_t k = size_t(pos / cb);
+        if (k >= f.chain.clusters.size()) return false;
+        if (!read_sector(v, cluster_sector(v, f.chain.clusters[k]) + uint32_t(pos % cb) / v.bps,
+                         sec))
+            return false;
+        std::fill(sec + (keep - pos), sec + v.bps, 0);
     }
-    Change ch{v, {}, {}, false};
-    if (!change_begin(ch)) return VolStored::failed;
-    VolStored fail = VolStored::failed;
-    auto give_up = [&]() {
-        change_roll_back(ch);
-        return fail;
-    };
-    // Data first.
-    const uint64_t from = std::min<uint64_t>(at, old_size);
-    uint64_t budget = fault ? fault->stored : UINT64_MAX;
-    std::vector<uint8_t> sec(v.bps);
-    for (uint64_t pos = from - from % v.bps; pos < at + n; pos += v.bps) {
-        const uint32_t sector = cluster_sector(v, chain[pos / cb]) + uint32_t(pos % cb) / v.bps;
-        if (!read_sector(v, sector, sec.data())) return give_up();
-        const uint64_t lo = std::max(pos, from), hi = std::min<uint64_t>(pos + v.bps, at + n);
-        bool cut = false;
-        for (uint64_t p = lo; p < hi; p++) {
-            if (p < at) {
-                sec[p - pos] = 0;
-                continue;
-            }
-            if (budget == 0) {
-                cut = true;
-                break;
-            }
-            sec[p - pos] = buf[p - at];
-            budget--;
-        }
-        if (!change_write(ch, sector, sec.data())) return give_up();
-        if (cut) {
-            fail = fault->disk_full ? VolStored::disk_full : VolStored::failed;
-            return give_up();
-        }
-    }
-    if (fault) {
-        // The medium took every byte and then reported the fault.
-        fail = fault->disk_full ? VolStored::disk_full : VolStored::failed;
-        return give_up();
-    }
-    // Then the FAT, then the entry.
-    for (size_t i = std::max<size_t>(f.chain.clusters.size(), 1); i < chain.size(); i++)
-        fat_set(v, chain[i - 1], chain[i]);
-    if (chain.size() > f.chain.clusters.size()) fat_set(v, chain.back(), end_of_chain(v));
-    if (!change_fat(ch)) return give_up();
+    const uint64_t lo = std::max(pos, nb.at), hi = std::min<uint64_t>(end, nb.at + nb.n);
+    if (lo < hi) std::memcpy(sec + (lo - pos), nb.buf + (lo - nb.at), size_t(hi - lo));
+    return true;
+}
+
+// The entry of a file whose bytes now lie in `chain`, as DOS leaves it after a write.
+Entry written_entry(const FatOpen& f, const std::vector<uint32_t>& chain, uint64_t size) {
     Entry e = f.entry;
-    if (!chain.empty()) put16(&e[26], uint16_t(chain[0]));
-    put32(&e[28], uint32_t(end));
+    set_entry_cluster(e, chain.empty() ? 0 : chain[0]);
+    put32(&e[28], uint32_t(size));
     e[11] |= ATTR_ARCHIVE;
     stamp_now(e);
-    if (!change_entry(ch, f.loc, e)) return give_up();
-    change_commit(ch);
+    return e;
+}
+
+// Links `chain` (first to last) in the FAT in memory, from its `from`-th cluster on.
+void link_chain(FatVolume& v, const std::vector<uint32_t>& chain, size_t from) {
+    for (size_t i = std::max<size_t>(from, 1); i < chain.size(); i++)
+        fat_set(v, chain[i - 1], chain[i]);
+    if (chain.size() > from) fat_set(v, chain.back(), end_of_chain(v));
+}
+
+// The file's new bytes in free clusters, both FAT copies, the entry switched to the new chain
+// in one sector write, then the old chain freed: a stop anywhere leaves the old file or the
+// new one, and at worst lost clusters.
+bool copy_on_write(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector<uint32_t>& fresh,
+                   const Entry& e, const VolWriteFault* fault) {
+    FatVolume& v = ch.vol;
+    std::vector<uint8_t> sec(v.bps);
+    const uint32_t cb = cluster_bytes(v);
+    for (uint64_t pos = 0; pos < nb.size; pos += v.bps) {
+        const uint32_t sector = cluster_sector(v, fresh[pos / cb]) + uint32_t(pos % cb) / v.bps;
+        if (!fill_sector(v, f, nb, pos, sec.data()) ||
+            !change_write(ch, Phase::data, sector, sec.data()))
+            return false;
+    }
+    if (fault) return false;  // the medium took the data and then reported the fault
+    link_chain(v, fresh, 0);
+    if (!change_fat(ch) || !change_entry(ch, f.loc, e)) return false;
+    for (uint32_t c : f.chain.clusters) fat_set(v, c, 0);
+    return change_fat(ch);
+}
+
+// Where the volume has no room for a copy: the file's own clusters are written over. Growing,
+// the data, the FAT, then the entry; cutting, the entry first, then the freed clusters, so
+// that a stop half-way loses clusters rather than leaving a file reaching free ones.
+bool in_place(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector<uint32_t>& chain,
+              const Entry& e, const VolWriteFault* fault) {
+    FatVolume& v = ch.vol;
+    const uint32_t cb = cluster_bytes(v);
+    const size_t had = f.chain.clusters.size();
+    if (nb.size < size_of(f.entry)) {
+        if (!change_entry(ch, f.loc, e)) return false;
+        for (size_t i = chain.size(); i < had; i++) fat_set(v, f.chain.clusters[i], 0);
+        if (!chain.empty()) fat_set(v, chain.back(), end_of_chain(v));
+        return change_fat(ch);
+    }
+    std::vector<uint8_t> sec(v.bps);
+    const uint64_t from = std::min<uint64_t>(nb.at, size_of(f.entry));
+    for (uint64_t pos = from - from % v.bps; pos < nb.at + nb.n; pos += v.bps) {
+        const uint32_t sector = cluster_sector(v, chain[pos / cb]) + uint32_t(pos % cb) / v.bps;
+        if (!fill_sector(v, f, nb, pos, sec.data()) ||
+            !change_write(ch, Phase::data, sector, sec.data()))
+            return false;
+    }
+    if (fault) return false;
+    link_chain(v, chain, had);
+    return change_fat(ch) && change_entry(ch, f.loc, e);
+}
+
+// Gives the file the bytes `nb` describes, as one change.
+VolStored store(FatVolume& v, FatOpen& f, const NewBytes& nb, const VolWriteFault* fault) {
+    if (v.dev.read_only || f.mode == 0) return VolStored::failed;
+    if (nb.size > 0xFFFFFFFFull) return VolStored::disk_full;
+    Change ch(v);
+    if (!change_begin(ch) || !handle_current(v, f) || !writable_chain(v, f))
+        return VolStored::failed;
+    const VolStored fail =
+        fault ? (fault->disk_full ? VolStored::disk_full : VolStored::failed) : VolStored::failed;
+    const uint32_t cb = cluster_bytes(v);
+    const size_t need = size_t((nb.size + cb - 1) / cb), had = f.chain.clusters.size();
+    const size_t free = free_clusters(v, uint32_t(need));
+    const bool copy = free >= need;
+    if (!copy && free + had < need) return VolStored::disk_full;
+    std::vector<uint32_t> chain;
+    if (!copy) chain = f.chain.clusters;
+    chain.resize(std::min(chain.size(), need));
+    for (uint32_t c = 2; chain.size() < need; c++) chain.push_back(c = free_cluster(v, c));
+    const Entry e = written_entry(f, chain, nb.size);
+    const bool done =
+        copy ? copy_on_write(ch, f, nb, chain, e, fault) : in_place(ch, f, nb, chain, e, fault);
+    if (!done || !change_commit(ch)) return fail;
     refresh(v, f.loc, e);
     f.claims_checked = true;
     f.written = true;
     return VolStored::all;
 }
 
-// Cuts the file at `loc` to `size` bytes: the entry first, then the freed clusters, so that
-// a cut stopped half-way leaves lost clusters rather than a file reaching free ones.
-bool cut_to(Change& ch, const EntryLoc& loc, Entry& e, const ChainInfo& chain, uint32_t size) {
-    FatVolume& v = ch.vol;
-    const uint32_t cb = cluster_bytes(v);
-    const size_t keep = size_t((uint64_t(size) + cb - 1) / cb);
-    put32(&e[28], size);
-    if (keep == 0) put16(&e[26], 0);
-    e[11] |= ATTR_ARCHIVE;
-    stamp_now(e);
-    if (!change_entry(ch, loc, e)) return false;
-    for (size_t i = keep; i < chain.clusters.size(); i++) fat_set(v, chain.clusters[i], 0);
-    if (keep > 0 && keep < chain.clusters.size())
-        fat_set(v, chain.clusters[keep - 1], end_of_chain(v));
-    return change_fat(ch);
-}
-
 VolStored fat_set_size(void* self, VolFileId id, uint64_t size) {
     FatVolume& v = vol_of(self);
     FatOpen* f = open_of(v, id);
     if (!f) return VolStored::failed;
-    if (size >= size_of(f->entry)) return write_range(v, *f, size, nullptr, 0, nullptr);
-    if (v.dev.read_only || f->mode == 0 || !writable_chain(v, *f)) return VolStored::failed;
-    Change ch{v, {}, {}, false};
-    if (!change_begin(ch)) return VolStored::failed;
-    Entry e = f->entry;
-    if (!cut_to(ch, f->loc, e, f->chain, uint32_t(size))) {
-        change_roll_back(ch);
-        return VolStored::failed;
-    }
-    change_commit(ch);
-    refresh(v, f->loc, e);
-    f->written = true;
-    return VolStored::all;
+    return store(v, *f, NewBytes{size, size, nullptr, 0}, nullptr);
 }
 
 VolStored fat_write(void* self, VolFileId id, uint64_t at, const uint8_t* buf, size_t n,
@@ -306,7 +327,8 @@ VolStored fat_write(void* self, VolFileId id, uint64_t at, const uint8_t* buf, s
     FatOpen* f = open_of(v, id);
     if (!f) return VolStored::failed;
     if (n == 0 && !fault) return VolStored::all;
-    return write_range(v, *f, at, buf, n, fault);
+    const uint64_t size = std::max<uint64_t>(size_of(f->entry), at + n);
+    return store(v, *f, NewBytes{size, at, buf, n}, fault);
 }
 
 bool fat_read(void* self, VolFileId id, uint64_t at, uint8_t* buf, size_t n, size_t& got) {
@@ -348,38 +370,27 @@ bool fat_get_time(void* self, VolFileId id, uint16_t& date, uint16_t& time) {
     return true;
 }
 
-// Writes one changed entry as a change of its own.
-bool store_entry(FatVolume& v, const EntryLoc& loc, const Entry& e) {
-    Change ch{v, {}, {}, false};
-    if (!change_begin(ch)) return false;
-    if (!change_entry(ch, loc, e)) {
-        change_roll_back(ch);
-        return false;
-    }
-    change_commit(ch);
-    refresh(v, loc, e);
-    return true;
-}
-
 bool fat_set_time(void* self, VolFileId id, uint16_t date, uint16_t time) {
     FatVolume& v = vol_of(self);
     FatOpen* f = open_of(v, id);
     if (!f || v.dev.read_only || !f->chain.sound) return false;
+    Change ch(v);
+    if (!change_begin(ch) || !handle_current(v, *f)) return false;
     Entry e = f->entry;
     put16(&e[22], time);
     put16(&e[24], date);
-    if (!store_entry(v, f->loc, e)) return false;
+    if (!change_entry(ch, f->loc, e) || !change_commit(ch)) return false;
+    refresh(v, f->loc, e);
     f->written = true;
     return true;
 }
 
+// Each change reached the disk when it was committed: a close has nothing left to flush.
 bool fat_close(void* self, VolFileId id) {
-    FatVolume& v = vol_of(self);
-    FatOpen* f = open_of(v, id);
+    FatOpen* f = open_of(vol_of(self), id);
     if (!f) return false;
-    const bool flushed = !f->written || device_sync(v.dev);
     *f = FatOpen{};
-    return flushed;
+    return true;
 }
 
 // A free entry of `dir`, growing a subdirectory by one zeroed cluster when it is full (the
@@ -402,10 +413,12 @@ bool free_entry(FatVolume& v, Change& ch, uint32_t dir, EntryLoc& loc) {
     if (c == 0) return false;
     std::fill(buf.begin(), buf.end(), 0);
     for (uint32_t s = 0; s < v.spc; s++)
-        if (!change_write(ch, cluster_sector(v, c) + s, buf.data())) return false;
-    // The directory's chain was walked whole above: its last sector is in its last cluster.
-    fat_set(v, sector_cluster(v, sectors.back()), c);
+        if (!change_write(ch, Phase::data, cluster_sector(v, c) + s, buf.data())) return false;
+    // The new cluster's end mark first, then the link to it: the directory never reaches a
+    // free cluster. Its chain was walked whole above: its last sector is in its last cluster.
     fat_set(v, c, end_of_chain(v));
+    if (!change_fat(ch)) return false;
+    fat_set(v, sector_cluster(v, sectors.back()), c);
     if (!change_fat(ch)) return false;
     loc = {cluster_sector(v, c), 0};
     return true;
@@ -414,39 +427,35 @@ bool free_entry(FatVolume& v, Change& ch, uint32_t dir, EntryLoc& loc) {
 uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& id) {
     FatVolume& v = vol_of(self);
     if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
+    Change ch(v);
+    if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
     uint32_t dir;
     Name83 n;
     EntryLoc loc;
     Entry e;
     const int found = find_node(v, node, dir, n, loc, e);
     if (found < 0 || node.where.empty()) return DOS_ERR_ACCESS_DENIED;
-    Change ch{v, {}, {}, false};
     if (found == 1) {
+        // Emptied: the entry lets go of the chain in one write, then the chain is freed.
         if (e[11] & (ATTR_DIR | ATTR_RO)) return DOS_ERR_ACCESS_DENIED;
-        const ChainInfo chain = chain_of(v, first_cluster(e), size_of(e));
+        const ChainInfo chain = chain_of(v, entry_cluster(e.data()), size_of(e));
         if (!chain.sound || shared_clusters(v, loc, chain.clusters)) return DOS_ERR_ACCESS_DENIED;
-        if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
         e[11] = uint8_t((e[11] & ~ATTR_RO) | ATTR_ARCHIVE | (read_only ? ATTR_RO : 0));
-        if (!cut_to(ch, loc, e, chain, 0)) {
-            change_roll_back(ch);
-            return DOS_ERR_ACCESS_DENIED;
-        }
+        set_entry_cluster(e, 0);
+        put32(&e[28], 0);
+        stamp_now(e);
+        if (!change_entry(ch, loc, e)) return DOS_ERR_ACCESS_DENIED;
+        for (uint32_t c : chain.clusters) fat_set(v, c, 0);
+        if (!change_fat(ch)) return DOS_ERR_ACCESS_DENIED;
     } else {
-        if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-        if (!free_entry(v, ch, dir, loc)) {
-            change_roll_back(ch);
-            return DOS_ERR_ACCESS_DENIED;
-        }
+        if (!free_entry(v, ch, dir, loc)) return DOS_ERR_ACCESS_DENIED;
         e.fill(0);
         std::copy(n.begin(), n.end(), e.begin());
         e[11] = uint8_t(ATTR_ARCHIVE | (read_only ? ATTR_RO : 0));
         stamp_now(e);
-        if (!change_entry(ch, loc, e)) {
-            change_roll_back(ch);
-            return DOS_ERR_ACCESS_DENIED;
-        }
+        if (!change_entry(ch, loc, e)) return DOS_ERR_ACCESS_DENIED;
     }
-    change_commit(ch);
+    if (!change_commit(ch)) return DOS_ERR_ACCESS_DENIED;
     refresh(v, loc, e);
     open_at(v, loc, e, 2, id);
     FatOpen& f = v.files[id - 1];
@@ -457,42 +466,67 @@ uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& 
 
 uint16_t fat_set_read_only(void* self, const VolNode& node, bool read_only) {
     FatVolume& v = vol_of(self);
+    if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
+    Change ch(v);
+    if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
     uint32_t dir;
     Name83 n;
     EntryLoc loc;
     Entry e;
     const int found = find_node(v, node, dir, n, loc, e);
     if (found == 0) return DOS_ERR_FILE_NOT_FOUND;
-    if (found < 0 || v.dev.read_only || (e[11] & ATTR_DIR)) return DOS_ERR_ACCESS_DENIED;
+    if (found < 0 || (e[11] & ATTR_DIR)) return DOS_ERR_ACCESS_DENIED;
     e[11] = uint8_t(read_only ? (e[11] | ATTR_RO) : (e[11] & ~ATTR_RO));
-    return store_entry(v, loc, e) ? 0 : DOS_ERR_ACCESS_DENIED;
+    if (!change_entry(ch, loc, e) || !change_commit(ch)) return DOS_ERR_ACCESS_DENIED;
+    refresh(v, loc, e);
+    return 0;
+}
+
+// Marks the entry at `loc` and its long-name entries deleted: the long-name parts in other
+// sectors first, then the sector of the entry itself (with any parts it holds) in one write,
+// so that a stop between leaves the file whole, only without its long name.
+bool delete_entry(Change& ch, const EntryLoc& loc, const std::vector<EntryLoc>& long_name) {
+    FatVolume& v = ch.vol;
+    std::vector<uint32_t> sectors;
+    for (const EntryLoc& l : long_name)
+        if (l.sector != loc.sector &&
+            std::find(sectors.begin(), sectors.end(), l.sector) == sectors.end())
+            sectors.push_back(l.sector);
+    sectors.push_back(loc.sector);
+    std::vector<uint8_t> buf(v.bps);
+    for (uint32_t s : sectors) {
+        if (!read_sector(v, s, buf.data())) return false;
+        for (const EntryLoc& l : long_name)
+            if (l.sector == s) buf[l.index * 32] = ENTRY_DELETED;
+        if (s == loc.sector) buf[loc.index * 32] = ENTRY_DELETED;
+        if (!change_write(ch, Phase::entry, s, buf.data())) return false;
+    }
+    return true;
 }
 
 uint16_t fat_remove(void* self, const VolNode& node) {
     FatVolume& v = vol_of(self);
+    if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
+    Change ch(v);
+    if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
     uint32_t dir;
     Name83 n;
     EntryLoc loc;
     Entry e;
-    const int found = find_node(v, node, dir, n, loc, e);
+    std::vector<EntryLoc> long_name;
+    if (!parse_where(node.where, dir, n)) return DOS_ERR_FILE_NOT_FOUND;
+    const int found = dir_find(v, dir, n, loc, e, &long_name);
     if (found == 0) return DOS_ERR_FILE_NOT_FOUND;
-    if (found < 0 || v.dev.read_only || (e[11] & (ATTR_DIR | ATTR_RO)))
-        return DOS_ERR_ACCESS_DENIED;
-    const ChainInfo chain = chain_of(v, first_cluster(e), size_of(e));
+    if (found < 0 || (e[11] & (ATTR_DIR | ATTR_RO))) return DOS_ERR_ACCESS_DENIED;
+    // A handle still open on the file would write its entry back over freed clusters.
+    for (const FatOpen& f : v.files)
+        if (f.used && f.loc == loc) return DOS_ERR_ACCESS_DENIED;
+    const ChainInfo chain = chain_of(v, entry_cluster(e.data()), size_of(e));
     if (!chain.sound || shared_clusters(v, loc, chain.clusters)) return DOS_ERR_ACCESS_DENIED;
-    Change ch{v, {}, {}, false};
-    if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
     // The entry first, then the clusters it held (a stop between loses clusters, no more).
-    Entry gone = e;
-    gone[0] = ENTRY_DELETED;
-    bool done = change_entry(ch, loc, gone);
-    for (size_t i = 0; done && i < chain.clusters.size(); i++) fat_set(v, chain.clusters[i], 0);
-    done = done && change_fat(ch) && device_sync(v.dev);
-    if (!done) {
-        change_roll_back(ch);
-        return DOS_ERR_ACCESS_DENIED;
-    }
-    change_commit(ch);
+    if (!delete_entry(ch, loc, long_name)) return DOS_ERR_ACCESS_DENIED;
+    for (uint32_t c : chain.clusters) fat_set(v, c, 0);
+    if (!change_fat(ch) || !change_commit(ch)) return DOS_ERR_ACCESS_DENIED;
     return 0;
 }
 
@@ -504,45 +538,44 @@ constexpr VolumeOps FAT_OPS = {
 }  // namespace
 
 bool fat_make_dir(FatVolume& v, const std::string& path, std::string& error) {
+    error = "cannot make the directory " + path;
+    if (v.dev.read_only) return false;
+    Change ch(v);
+    if (!change_begin(ch)) return false;
     VolNode node;
     fat_resolve(&v, path, node);
     uint32_t parent;
     Name83 n;
     if (node.type != VOL_NONE || node.missing != DOS_ERR_FILE_NOT_FOUND ||
-        !parse_where(node.where, parent, n) || v.dev.read_only)
-        return error = "cannot make the directory " + path, false;
+        !parse_where(node.where, parent, n))
+        return false;
     const uint32_t c = free_cluster(v, 2);
     if (c == 0) return error = "no room for the directory " + path, false;
     Entry e{};
     std::copy(n.begin(), n.end(), e.begin());
     e[11] = ATTR_DIR;
     stamp_now(e);
-    put16(&e[26], uint16_t(c));
+    set_entry_cluster(e, c);
     // The new cluster holds "." and ".." and nothing else.
     std::vector<uint8_t> first(v.bps, 0);
     Entry dot = e, dotdot = e;
     std::fill(dot.begin(), dot.begin() + 11, ' ');
     std::fill(dotdot.begin(), dotdot.begin() + 11, ' ');
     dot[0] = dotdot[0] = dotdot[1] = '.';
-    put16(&dotdot[26], uint16_t(parent));
+    set_entry_cluster(dotdot, parent);
     std::copy(dot.begin(), dot.end(), first.begin());
     std::copy(dotdot.begin(), dotdot.end(), first.begin() + 32);
     const std::vector<uint8_t> zeros(v.bps, 0);
-    Change ch{v, {}, {}, false};
     EntryLoc loc;
-    bool done = change_begin(ch);
-    for (uint32_t s = 0; done && s < v.spc; s++)
-        done = change_write(ch, cluster_sector(v, c) + s, s == 0 ? first.data() : zeros.data());
-    if (done) {
-        fat_set(v, c, end_of_chain(v));
-        done = change_fat(ch) && free_entry(v, ch, parent, loc) && change_entry(ch, loc, e) &&
-               device_sync(v.dev);
-    }
-    if (!done) {
-        change_roll_back(ch);
-        return error = "cannot make the directory " + path, false;
-    }
-    change_commit(ch);
+    for (uint32_t s = 0; s < v.spc; s++)
+        if (!change_write(ch, Phase::data, cluster_sector(v, c) + s,
+                          s == 0 ? first.data() : zeros.data()))
+            return false;
+    fat_set(v, c, end_of_chain(v));
+    if (!change_fat(ch) || !free_entry(v, ch, parent, loc) || !change_entry(ch, loc, e) ||
+        !change_commit(ch))
+        return false;
+    error.clear();
     return true;
 }
 

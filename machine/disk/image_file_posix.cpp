@@ -94,18 +94,21 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
     return true;
 }
 
+// The lock comes first: a writer that takes it between the check and our write would go
+// unnoticed. The identity our own change leaves is read before the lock is let go.
 bool image_file_begin_write(ImageFile& f) {
-    if (!f.writable) return false;
+    if (!f.writable || !lock(f.fd, F_WRLCK)) return false;
     struct stat now {};
-    if (::fstat(f.fd, &now) != 0 || now.st_size != f.seen.st_size || !same_time(now, f.seen))
-        return false;
-    return lock(f.fd, F_WRLCK);
+    if (::fstat(f.fd, &now) == 0 && now.st_size == f.seen.st_size && same_time(now, f.seen))
+        return true;
+    lock(f.fd, F_UNLCK);
+    return false;
 }
 
 void image_file_end_write(ImageFile& f) {
-    lock(f.fd, F_UNLCK);
     struct stat now {};
     if (::fstat(f.fd, &now) == 0) f.seen = now;
+    lock(f.fd, F_UNLCK);
 }
 
 bool image_file_sync(ImageFile& f) {

@@ -102,21 +102,26 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
     return true;
 }
 
+// The lock comes first: a writer that takes it between the check and our write would go
+// unnoticed. The identity our own change leaves is read before the lock is let go.
 bool image_file_begin_write(ImageFile& f) {
+    OVERLAPPED o{};
+    if (!f.writable || !LockFileEx(f.h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                   MAXDWORD, MAXDWORD, &o))
+        return false;
     uint64_t size = 0;
     FILETIME written{};
-    if (!f.writable || !status(f.h, size, written) || size != f.size ||
-        CompareFileTime(&written, &f.written) != 0)
-        return false;
-    OVERLAPPED o{};
-    return LockFileEx(f.h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                      MAXDWORD, &o) != 0;
+    if (status(f.h, size, written) && size == f.size && CompareFileTime(&written, &f.written) == 0)
+        return true;
+    OVERLAPPED u{};
+    UnlockFileEx(f.h, 0, MAXDWORD, MAXDWORD, &u);
+    return false;
 }
 
 void image_file_end_write(ImageFile& f) {
+    status(f.h, f.size, f.written);
     OVERLAPPED o{};
     UnlockFileEx(f.h, 0, MAXDWORD, MAXDWORD, &o);
-    status(f.h, f.size, f.written);
 }
 
 bool image_file_sync(ImageFile& f) {

@@ -78,3 +78,12 @@ struct Volume {
 // machine_boot, when the configuration names no volume: the host folder `dir` (the DOS current
 // directory).
 Volume volume_host(const std::string& dir);
+
+// Tests: the clock by which a host folder's kept listings are judged, and the file times it
+// reads as a file system with coarse times would keep them, so that such a file system can be
+// played on any host. Null members leave the real ones.
+struct HostListingClock {
+    int64_t (*now_ns)() = nullptr;               // nanoseconds since 1970, UTC
+    int64_t (*file_time)(int64_t ns) = nullptr;  // a file's time as its file system keeps it
+};
+void volume_host_set_clock(const HostListingClock& clock);

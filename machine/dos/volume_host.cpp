@@ -72,13 +72,34 @@ struct Listing {
 constexpr size_t LISTINGS_MAX = 256;
 std::unordered_map<std::string, Listing> listings;
 
-// Whether a listing read now may be kept: only when the directory last changed well before
-// now, since a change within the same clock step would leave its times as they are.
-bool settled(const HostStat& st) {
+HostListingClock listing_clock;
+
+int64_t now_ns() {
     using namespace std::chrono;
-    const int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    if (listing_clock.now_ns) return listing_clock.now_ns();
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A directory's status with its times as its file system keeps them.
+bool dir_stat(const std::string& path, HostStat& st) {
+    if (!host_stat(path, true, st)) return false;
+    if (listing_clock.file_time) {
+        st.modified_ns = listing_clock.file_time(st.modified_ns);
+        st.changed_ns = listing_clock.file_time(st.changed_ns);
+    }
+    return true;
+}
+
+int64_t whole_seconds(int64_t ns) {
+    return ns >= 0 ? ns / 1000000000 : (ns + 1) / 1000000000 - 1;
+}
+
+// Whether a listing read now may be kept: only when the directory last changed well before
+// now, since a change within the same clock step would leave its times as they are (FAT keeps
+// two-second steps).
+bool settled(const HostStat& st) {
     const int64_t last = std::max(st.modified_ns, st.changed_ns);
-    return now - (last >= 0 ? last / 1000000000 : (last + 1) / 1000000000 - 1) >= 2;
+    return whole_seconds(now_ns()) - whole_seconds(last) >= 2;
 }
 
 // The kept listing of `dir` while the directory is unchanged, else null.
@@ -124,7 +145,7 @@ std::string find_component(const std::string& dir, const std::string& name, Host
     exact = host_stat(join(dir, name), false, st);
     if (exact) return name;
     const std::string where = dir.empty() ? "." : dir;
-    if (!host_stat(where, true, st) || st.kind != HostNodeKind::dir) return {};
+    if (!dir_stat(where, st) || st.kind != HostNodeKind::dir) return {};
     const std::string key = dos_name_key(name);
     if (const Listing* l = kept_listing(where, st)) {
         auto it = l->first_match.find(key);
@@ -345,6 +366,11 @@ constexpr VolumeOps HOST_OPS = {
 };
 
 }  // namespace
+
+void volume_host_set_clock(const HostListingClock& clock) {
+    listing_clock = clock;
+    listings.clear();
+}
 
 Volume volume_host(const std::string& dir) {
     host_files_init();

@@ -109,8 +109,9 @@ const Case CASES[] = {
          put16(b, e1 + 26, uint16_t(c[2]));
      },
      Outcome::write_refused},
+    // As DOS does, the first copy is read (cluster 900 is then only lost).
     {"FAT copies differ", Base::fd_2hd, [](Bytes& b) { fat12_set(b, 0, 900, 0xFFF, false); },
-     Outcome::refused},
+     Outcome::sound},
     // directories
     {"subdirectory points at itself", Base::fd_2hd,
      [](Bytes& b) {
@@ -159,6 +160,35 @@ const Case CASES[] = {
     {"HDI geometry disagrees", Base::hdi, [](Bytes& b) { put32(b, 24, 9); }, Outcome::refused},
     {"HDI cut short", Base::hdi, [](Bytes& b) { b.resize(b.size() - 512); }, Outcome::refused},
     {"NHD geometry disagrees", Base::nhd, [](Bytes& b) { put16(b, 0x11A, 18); }, Outcome::refused},
+    // 4096 x 2^20 x 2^16 x 2^16 bytes is 2^64: wrapped, a disk size of 0 would add up
+    {"HDI geometry product wraps past 64 bits", Base::hdi,
+     [](Bytes& b) {
+         put32(b, 12, 0);
+         put32(b, 16, 4096);
+         put32(b, 20, 1u << 20);
+         put32(b, 24, 1u << 16);
+         put32(b, 28, 1u << 16);
+     },
+     Outcome::refused},
+    {"NHD geometry product wraps past 64 bits", Base::nhd,
+     [](Bytes& b) {
+         b.resize(512);
+         put32(b, 0x114, 1u << 22);
+         put16(b, 0x118, 1u << 15);
+         put16(b, 0x11A, 1u << 15);
+         put16(b, 0x11C, 4096);
+     },
+     Outcome::refused},
+    {"SASI-sized HDI cut short", Base::hdi,
+     [](Bytes& b) {
+         put32(b, 16, 256);
+         put32(b, 20, 33);
+         put32(b, 24, 8);
+         put32(b, 28, 615);
+         put32(b, 12, 256 * 33 * 8 * 615);
+         b.resize(4096 + 256 * 33 * 8 * 614);
+     },
+     Outcome::refused},
     {"partition starts after its end", Base::hdi, [](Bytes& b) { put16(b, FDI + 512 + 10, 700); },
      Outcome::refused},
     {"partition beyond the geometry", Base::hdi, [](Bytes& b) { put16(b, FDI + 512 + 14, 900); },

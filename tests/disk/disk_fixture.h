@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -220,6 +221,101 @@ inline bool make_hd(const std::string& path, HdKind kind, uint64_t& volume_at) {
     const uint64_t logical = (HD_BYTES - HD_CYL_BYTES) / 1024;
     return sh("mformat -i " + path + "@@" + std::to_string(volume_at) + " -T " +
               std::to_string(logical) + " -h 8 -s 17 -S 3 -H 136 -c 2 -r 96 -m 0xF8 ::");
+}
+
+// ---- hard disks laid out as the emulators and DOS make them
+
+struct HdGeom {
+    uint32_t sector_size, spt, heads, cyls;
+    uint64_t bytes() const { return uint64_t(sector_size) * spt * heads * cyls; }
+    uint64_t cyl_bytes() const { return uint64_t(sector_size) * spt * heads; }
+};
+// The emulators' "new disk" of 40 MB (SASI) and an IDE disk of the same size.
+constexpr HdGeom SASI_40MB{256, 33, 8, 615}, IDE_40MB{HD_SECTOR, HD_SPT, HD_HEADS, HD_CYLS};
+
+// One entry of the table as DOS writes it: mid 0xA1 (bootable MS-DOS), sid 0xA1 (active,
+// FAT16 of 32 MB or more).
+struct HdPart {
+    uint8_t mid = 0xA1, sid = 0xA1;
+    uint16_t first_cyl = 1, last_cyl = 0;
+    uint8_t head = 0, sector = 0;  // where in its first cylinder it starts
+    const char* name = "MS-DOS";
+};
+
+struct HdLayout {
+    HdKind kind = HdKind::hdi;
+    HdGeom geom = IDE_40MB;
+    std::vector<HdPart> parts;
+    uint32_t hddtype = 0;
+    uint64_t table_at = 0;  // 0: the second physical sector, where DOS puts it
+};
+
+// The container header's size and a partition's place in the image file (for @@OFFSET).
+inline uint64_t hd_part_at(const HdLayout& l, const HdPart& p) {
+    const HdGeom& g = l.geom;
+    return hd_header(l.kind) +
+           ((uint64_t(p.first_cyl) * g.heads + p.head) * g.spt + p.sector) * g.sector_size;
+}
+inline uint64_t hd_part_bytes(const HdLayout& l, const HdPart& p) {
+    return hd_header(l.kind) + (uint64_t(p.last_cyl) + 1) * l.geom.cyl_bytes() - hd_part_at(l, p);
+}
+
+// A sparse image of `l`: the container header, the IPL sector (0x55AA at its last two bytes)
+// and the table; the partitions are left for mformat or mkfs.fat.
+inline void make_hd_layout(const std::string& path, const HdLayout& l) {
+    const HdGeom& g = l.geom;
+    const uint32_t hs = hd_header(l.kind);
+    Bytes h(hs, 0);
+    if (l.kind == HdKind::hdi) {
+        put32(h, 4, l.hddtype);
+        put32(h, 8, hs);
+        put32(h, 12, uint32_t(g.bytes()));
+        put32(h, 16, g.sector_size);
+        put32(h, 20, g.spt);
+        put32(h, 24, g.heads);
+        put32(h, 28, g.cyls);
+    } else {
+        std::copy_n("T98HDDIMAGE.R0", 15, h.begin());
+        put32(h, 0x110, hs);
+        put32(h, 0x114, g.cyls);
+        put16(h, 0x118, uint16_t(g.heads));
+        put16(h, 0x11A, uint16_t(g.spt));
+        put16(h, 0x11C, uint16_t(g.sector_size));
+    }
+    Bytes c0(std::max<uint64_t>(l.table_at, g.sector_size) + 16 * 32, 0);
+    std::copy_n("IPL1", 4, c0.begin() + 4);
+    c0[g.sector_size - 2] = 0x55;
+    c0[g.sector_size - 1] = 0xAA;
+    const size_t table = size_t(l.table_at ? l.table_at : g.sector_size);
+    for (size_t i = 0; i < l.parts.size(); i++) {
+        const HdPart& p = l.parts[i];
+        const size_t e = table + i * 32;
+        c0[e] = p.mid;
+        c0[e + 1] = p.sid;
+        c0[e + 8] = p.sector;
+        c0[e + 9] = p.head;
+        put16(c0, e + 10, p.first_cyl);
+        put16(c0, e + 14, p.last_cyl);
+        std::string name = p.name;
+        name.resize(16, ' ');
+        std::copy_n(name.begin(), 16, c0.begin() + long(e + 16));
+    }
+    h.insert(h.end(), c0.begin(), c0.end());
+    save(path, h);
+    std::filesystem::resize_file(path, hs + g.bytes());
+}
+
+// A volume of `bps`-byte logical sectors filling partition `p`, made by mformat at its offset;
+// "" or the @@OFFSET form that mtools takes for it.
+inline std::string mformat_part(const std::string& path, const HdLayout& l, const HdPart& p,
+                                uint32_t bps, uint32_t cluster = 2, const std::string& more = "") {
+    const int code = bps == 512 ? 2 : bps == 1024 ? 3 : bps == 2048 ? 4 : 1;
+    const std::string where = path + "@@" + std::to_string(hd_part_at(l, p));
+    const bool made =
+        sh("mformat -i " + where + " -T " + std::to_string(hd_part_bytes(l, p) / bps) + " -h " +
+           std::to_string(l.geom.heads) + " -s " + std::to_string(l.geom.spt) + " -S " +
+           std::to_string(code) + " -c " + std::to_string(cluster) + " -m 0xF8 " + more + " ::");
+    return made ? where : "";
 }
 
 // fsck.fat's findings on the volume cut out of an image (it has no offset option).

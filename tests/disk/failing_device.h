@@ -12,6 +12,7 @@ struct FailingDevice {
     bool armed = true;
     int writes = 0;                 // counted while armed
     std::vector<uint64_t> written;  // the first sector of every write that went through
+    std::vector<size_t> synced;     // for each sync, how many writes had gone through by then
 };
 
 namespace failing_device_ops {
@@ -31,7 +32,9 @@ inline void end(void* self) {
     device_end_write(static_cast<FailingDevice*>(self)->inner);
 }
 inline bool sync(void* self) {
-    return device_sync(static_cast<FailingDevice*>(self)->inner);
+    auto* f = static_cast<FailingDevice*>(self);
+    f->synced.push_back(f->written.size());
+    return device_sync(f->inner);
 }
 inline constexpr SectorDeviceOps OPS = {read, write, begin, end, sync};
 }  // namespace failing_device_ops
@@ -39,7 +42,7 @@ inline constexpr SectorDeviceOps OPS = {read, write, begin, end, sync};
 // `inner` seen through a FailingDevice, which the caller keeps to arm and count.
 inline SectorDevice failing_device(const SectorDevice& inner, std::shared_ptr<FailingDevice>& f,
                                    int fail_at, bool armed = true) {
-    f = std::make_shared<FailingDevice>(FailingDevice{inner, fail_at, armed, 0, {}});
+    f = std::make_shared<FailingDevice>(FailingDevice{inner, fail_at, armed, 0, {}, {}});
     SectorDevice d = inner;
     d.ops = &failing_device_ops::OPS;
     d.state = f;

@@ -106,8 +106,10 @@ TEST(FatFaults, EveryFailedSectorWriteLeavesTheImageAsItWas) {
     }
 }
 
-// A file that grows: its data first, then the FAT (first copy, then second), then its entry.
-TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntry) {
+// A file that grows is written anew: its data into free clusters, then the FAT (first copy,
+// then second), then its entry switched to the new chain in one write, then the old chain
+// freed in both copies; each kind synced before the next.
+TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntryThenFreesTheOldChain) {
     Scratch s;
     const std::string img = make_floppy(s);
     DiskImage disk;
@@ -125,13 +127,21 @@ TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntry) {
         return logical < 3 ? 1 : logical < 5 ? 2 : logical < 11 ? 3 : 0;
     };
     std::vector<int> parts;
-    for (uint64_t sector : log->written) {
-        const int p = part(sector);
+    std::vector<size_t> boundaries;
+    for (size_t i = 0; i < log->written.size(); i++) {
+        const int p = part(log->written[i]);
+        if (!parts.empty() && parts.back() != p && !(parts.back() == 1 && p == 2))
+            boundaries.push_back(i);
         if (parts.empty() || parts.back() != p) parts.push_back(p);
     }
-    // Data, FAT 1, FAT 2; the entry lies in \SAVES, a data cluster again.
-    EXPECT_EQ(parts, (std::vector<int>{0, 1, 2, 0}));
-    EXPECT_EQ(part(log->written[log->written.size() - 2]), 2) << "the entry is one write";
+    // Data, FAT 1, FAT 2, the entry (in \SAVES, a data cluster again), FAT 1, FAT 2.
+    EXPECT_EQ(parts, (std::vector<int>{0, 1, 2, 0, 1, 2}));
+    const size_t entry_at = boundaries.at(1);
+    EXPECT_EQ(part(log->written[entry_at + 1]), 1) << "the entry is one write";
+    // A sync between the kinds and one at the end.
+    for (size_t b : boundaries)
+        EXPECT_NE(std::find(log->synced.begin(), log->synced.end(), b), log->synced.end()) << b;
+    EXPECT_EQ(log->synced.back(), log->written.size());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The rules DOS keeps on a FAT volume, kept inside an image: a full root refuses a new file, a
 // subdirectory grows, read-only images, files and write-protected D88s refuse writes, names
-// fold ASCII letters only, and an image someone else changed or locked is not written.
+// fold ASCII letters only, an image someone else changed or locked is not written, FAT copies
+// that differ are read by the first, an open file is not deleted and a long name goes with its
+// file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -180,6 +182,95 @@ TEST(SaveFolderSearch, FindsSavesSixteenDirectoriesDeepAndNoDeeper) {
     for (int depth = 1; depth <= 16; depth++) want += "\\D" + std::to_string(depth);
     EXPECT_EQ(m.dir, want);
     EXPECT_TRUE(several.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The FAT sectors and the root directory of the 2HD floppy made by make_2hd.
+constexpr size_t FAT1 = 1024, FAT2 = 3 * 1024, ROOT = 5 * 1024;
+
+// A power cut between the two copies: the first marks cluster 900 taken, the second does not.
+// The volume is read by the first copy, as DOS reads it, and the next change writes both.
+TEST_F(Fixture, FatCopiesThatDifferAreReadByTheFirstAndWrittenWholeAtTheNextChange) {
+    Bytes b = load(img);
+    b[FAT1 + 900 + 900 / 2] = 0xFF;  // cluster 900 (even): its low byte
+    b[FAT1 + 900 + 900 / 2 + 1] |= 0x0F;
+    b[FAT2 + 512] = 0x5A;  // and the second copy differs far from it too
+    save(img, b);
+    mount(img);
+    VolFileId f = 0;
+    ASSERT_EQ(open("SAVE0.ZRS", 2, f), 0);
+    EXPECT_EQ(write(f, Bytes(3000, 4)), VolStored::all);
+    vol.ops->close(vol.state.get(), f);
+    const Bytes after = load(img);
+    EXPECT_TRUE(fat_copies_agree(after));
+    EXPECT_EQ(after[FAT2 + 900 + 900 / 2], 0xFF) << "the first copy's lost cluster in both";
+    std::string text;
+    ASSERT_TRUE(mtype(img, "SAVE0.ZRS", text));
+    EXPECT_EQ(Bytes(text.begin(), text.end()), Bytes(3000, 4));
+}
+
+// A file open on a handle is not deleted: the handle's next write would bring the entry back
+// over clusters the delete freed.
+TEST_F(Fixture, AFileStillOpenIsNotDeleted) {
+    mount(img);
+    VolFileId f = 0;
+    ASSERT_EQ(open("SAVE0.ZRS", 2, f), 0);
+    EXPECT_EQ(vol.ops->remove(vol.state.get(), node("SAVE0.ZRS")), DOS_ERR_ACCESS_DENIED);
+    EXPECT_EQ(write(f, Bytes(5000, 2)), VolStored::all);
+    vol.ops->close(vol.state.get(), f);
+    EXPECT_EQ(vol.ops->remove(vol.state.get(), node("SAVE0.ZRS")), 0);
+    std::string text;
+    EXPECT_TRUE(sh("fsck.fat -n " + img, &text)) << text;
+    EXPECT_EQ(text.find("Reclaimed"), std::string::npos) << text;
+    EXPECT_EQ(node("SAVE0.ZRS").type, VOL_NONE);
+}
+
+// A file with a long name whose parts end one root sector and its short entry starts the
+// next: deleting it deletes the parts too, and a new file of that short name has none.
+TEST_F(Fixture, DeletingAFileDeletesItsLongNameAcrossSectors) {
+    for (int i = 0; i < 28; i++)
+        ASSERT_TRUE(mcopy_in(img, host_file(s, "F.DAT", Bytes(3, 1)), "F" + std::to_string(i)));
+    const std::string long_name = "ALongNameThatNeedsThreeEntries.dat";
+    ASSERT_TRUE(sh("env -u MTOOLS_NO_VFAT mcopy -i " + img + " " +
+                   host_file(s, "L.DAT", Bytes(3, 2)) + " ::" + long_name));
+    Bytes b = load(img);
+    ASSERT_EQ(b[ROOT + 29 * 32 + 11], 0x0F) << "the parts start in the first root sector";
+    ASSERT_EQ(std::string(b.begin() + ROOT + 32 * 32, b.begin() + ROOT + 32 * 32 + 11),
+              "ALONGN~1DAT");
+    mount(img);
+    ASSERT_EQ(vol.ops->remove(vol.state.get(), node("ALONGN~1.DAT")), 0);
+    b = load(img);
+    for (int i = 29; i <= 32; i++) EXPECT_EQ(b[ROOT + i * 32], 0xE5) << "entry " << i;
+    VolFileId f = 0;
+    ASSERT_EQ(create("ALONGN~1.DAT", f), 0);
+    vol.ops->close(vol.state.get(), f);
+    std::string text;
+    EXPECT_TRUE(sh("env -u MTOOLS_NO_VFAT mdir -i " + img + " ::", &text));
+    EXPECT_EQ(text.find(long_name), std::string::npos) << text;
+    EXPECT_TRUE(sh("fsck.fat -n " + img, &text)) << text;
+    EXPECT_EQ(text.find("long"), std::string::npos) << text;
+}
+
+// Entries past the end mark are not there for DOS: an old one claiming the save's cluster
+// does not make the save a shared file that may not be written.
+TEST_F(Fixture, EntriesPastTheEndMarkAreNotLookedAt) {
+    Bytes b = load(img);
+    Bytes ghost(32, 0);
+    std::copy_n("GHOST   DAT", 11, ghost.begin());
+    ghost[26] = b[ROOT + 26];  // SAVE0.ZRS's first cluster
+    ghost[27] = b[ROOT + 27];
+    ghost[28] = 100;
+    std::copy(ghost.begin(), ghost.end(), b.begin() + ROOT + 3 * 1024);  // a later root sector
+    save(img, b);
+    mount(img);
+    EXPECT_EQ(node("GHOST.DAT").type, VOL_NONE);
+    VolFileId f = 0;
+    ASSERT_EQ(open("SAVE0.ZRS", 2, f), 0);
+    EXPECT_EQ(write(f, Bytes(100, 3)), VolStored::all);
+    vol.ops->close(vol.state.get(), f);
 }
 
 }  // namespace

@@ -2,13 +2,21 @@
 // saves, so that fuzzing starts from every container kind and reaches the FAT code.
 #include <gtest/gtest.h>
 
+#include "machine/disk/disk.h"
 #include "machine/disk/image_volume.h"
 
+namespace {
+
+std::string seed(const char* name) {
+    return std::string(ZRS_SOURCE_DIR) + "/tests/fuzz/corpus/disk/" + name;
+}
+
+}  // namespace
+
 TEST(FuzzSeeds, EachSeedOpensAndReadsItsSaves) {
-    for (const char* name : {"fdi", "hdi", "nhd", "d88"}) {
+    for (const char* name : {"fdi", "hdi", "hdi256", "nhd", "d88"}) {
         SCOPED_TRACE(name);
-        ImageRequest req{std::string(ZRS_SOURCE_DIR) + "/tests/fuzz/corpus/disk/" + name, "", false,
-                         0, 0};
+        ImageRequest req{seed(name), "", false, 0, 0};
         ImageMounted m;
         std::string error;
         std::vector<std::string> several;
@@ -29,5 +37,17 @@ TEST(FuzzSeeds, EachSeedOpensAndReadsItsSaves) {
         EXPECT_TRUE(v.ops->read(v.state.get(), f, 0, b.data(), b.size(), got));
         EXPECT_EQ(got, 522u);
         EXPECT_EQ(b[521], uint8_t(521 * 7));
+    }
+}
+
+// Headers whose geometry products wrap past 2^64 to the disk size they give: refused by the
+// container reader, never a disk of 2^52 sectors over a file of a few bytes.
+TEST(FuzzSeeds, WrappingGeometriesAreRefused) {
+    for (const char* name : {"hdi-wrap", "nhd-wrap"}) {
+        SCOPED_TRACE(name);
+        DiskImage disk;
+        std::string error;
+        EXPECT_FALSE(disk_open(seed(name), 0, disk, error));
+        EXPECT_NE(error.find("geometry"), std::string::npos) << error;
     }
 }

@@ -101,17 +101,15 @@ INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E,
 // The forms of the command line that cannot be used: exit 2 and the reason, in one line
 // unless the saves lie in several directories (then one `IMAGE::PATH` a line after it).
 TEST_F(ImageE2E, ImagesThatCannotBeUsedExitTwoWithTheReason) {
-    const std::string fd = s.path("fd.hdm"), two = s.path("two.hdm"), bad = s.path("bad.hdm");
+    const std::string fd = s.path("fd.hdm"), two = s.path("two.hdm");
     ASSERT_TRUE(df::make_2hd(fd));
     ASSERT_TRUE(df::mcopy_in(fd, df::host_file(s, "SAVE0.ZRS", df::Bytes(10, 1)), "SAVE0.ZRS"));
     std::filesystem::copy_file(fd, two);
     ASSERT_TRUE(df::mmd(two, "B"));
     ASSERT_TRUE(df::mcopy_in(two, df::host_file(s, "SAVE5.ZRS", df::Bytes(10, 1)), "B/SAVE5.ZRS"));
-    df::Bytes b = df::load(fd);
-    b[1024 + 2048 + 100] ^= 0xFF;  // the second FAT copy differs
-    df::save(bad, b);
+    const df::Bytes fd_before = df::load(fd);
     const std::string d88 = s.path("one.d88");
-    df::save(d88, df::d88_of(df::load(fd)));
+    df::save(d88, df::d88_of(fd_before));
     struct Case {
         std::vector<std::string> args;
         std::string reason;
@@ -123,7 +121,6 @@ TEST_F(ImageE2E, ImagesThatCannotBeUsedExitTwoWithTheReason) {
         {{"--partition", "1", s.dir}, "--partition is for a disk image", {}},
         {{"--disk", "2", d88}, "the D88 holds 1 disk(s), not 2", {}},
         {{"--disk", "2", fd}, "--disk is for a D88 file", {}},
-        {{bad}, "the FAT copies differ", {}},
         {{s.path("script.txt")}, "is not a directory or a disk image", {}},
     };
     for (const Case& c : cases) {
@@ -144,7 +141,7 @@ TEST_F(ImageE2E, ImagesThatCannotBeUsedExitTwoWithTheReason) {
     const RunResult r = run(two + "::\\b", shot_step("b.png") + QUIT);
     EXPECT_EQ(r.status, 0) << r.err;
     // And nothing was written into any of them.
-    EXPECT_EQ(df::load(bad), b);
+    EXPECT_EQ(df::load(fd), fd_before);
 }
 
 // A save whose chain is damaged where the editor reads it: the editor's read message, the

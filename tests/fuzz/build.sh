@@ -10,6 +10,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(script options disk)
 mkdir -p "$out/obj"
+rm -f "$out"/obj/*.o  # every object is made again below; none of an older layout may linger
 cxx="${CXX_FUZZ:-clang++}"
 sanitizers=address,undefined
 flags=(-std=c++20 -g -O1 -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Wall -Wextra
@@ -33,8 +34,13 @@ for t in "${targets[@]}"; do
   esac
   sources+=("$root/tests/fuzz/${t}_fuzz.cpp")
 done
-object() { echo "$out/obj/$(basename "$(dirname "$1")")_$(basename "$1" .cpp).o"; }
-# Objects are named by folder and file (machine_heap.o, disk_fat.o, dos_dos.o), so none collide.
+object() {
+  local rel=${1#"$root"/}
+  rel=${rel%.cpp}
+  echo "$out/obj/${rel//\//_}.o"
+}
+# Objects are named by their path below the root (machine_disk_fat.o, ui_input_mouse.o), so
+# none collide.
 pids=()
 for src in "${sources[@]}"; do
   extra=()
@@ -45,9 +51,9 @@ for src in "${sources[@]}"; do
   pids+=($!)
 done
 for p in "${pids[@]}"; do wait "$p"; done
-machine=("$out"/obj/machine_*.o "$out"/obj/disk_*.o)
+machine=("$out"/obj/machine_*.o)
 for t in "${targets[@]}"; do
-  objs=("$out/obj/fuzz_${t}_fuzz.o" "${machine[@]}")
+  objs=("$out/obj/tests_fuzz_${t}_fuzz.o" "${machine[@]}")
   case "$t" in
     script | options) objs+=("$out/obj/host_$t.o") ;;
     editor)

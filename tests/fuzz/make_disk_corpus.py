@@ -78,6 +78,23 @@ def main():
     struct.pack_into("<IIHHH", nhd, 0x110, 512, 3, 4, 2, 512)
     with open(os.path.join(OUT, "nhd"), "wb") as f:
         f.write(bytes(nhd) + disk)
+    # A SASI HDI: 256-byte sectors, 4 heads x 4 sectors, 3 cylinders; the table in the second
+    # physical sector (byte 256), the volume's 512-byte sectors two device sectors each.
+    sasi = bytearray(4096)
+    sasi[254:256] = b"\x55\xaa"
+    struct.pack_into("<BBxxBBHBBHBBH16s", sasi, 256, 0xA1, 0xA1, 0, 0, 0, 0, 0, 1, 0, 0, 2,
+                     b"FUZZ            ")
+    disk256 = bytes(sasi) + vol[:8192]
+    with open(os.path.join(OUT, "hdi256"), "wb") as f:
+        f.write(header8(32, 0, len(disk256), 256, 4, 4, 3) + disk256)
+    # Geometries whose products wrap past 2^64 to the disk size given (0): refused, never a
+    # disk of 2^52 sectors over a file of a few bytes.
+    with open(os.path.join(OUT, "hdi-wrap"), "wb") as f:
+        f.write(header8(32, 0, 0, 4096, 1 << 20, 1 << 16, 1 << 16) + disk[:1024])
+    wrap = bytearray(nhd)
+    struct.pack_into("<IIHHH", wrap, 0x110, 512, 1 << 22, 1 << 15, 1 << 15, 4096)
+    with open(os.path.join(OUT, "nhd-wrap"), "wb") as f:
+        f.write(bytes(wrap))
     # D88: 2 tracks of 8 sectors of 512 bytes (N=2), stored R 1,5,2,6,3,7,4,8.
     d88 = bytearray(0x2B0)
     d88[0x1B] = 0x20

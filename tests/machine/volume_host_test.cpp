@@ -150,3 +150,56 @@ TEST_F(VolumeHostTest, AnAbsoluteNameIsFoundFromTheRootNotTheFolder) {
     other.ops->resolve(other.state.get(), dir + "/NONE/SAVE2.ZRS", node);
     EXPECT_EQ(node.missing, DOS_ERR_PATH_NOT_FOUND);
 }
+
+namespace {
+
+// ---- the kept listings of a folder, judged by a clock and file times the test sets
+
+constexpr int64_t STEP_AT = int64_t(1700000000) * 1000000000;  // a file time, in ns
+int64_t settled_clock() {
+    return STEP_AT + int64_t(3600) * 1000000000;  // long after every change
+}
+int64_t same_step_clock() {
+    return STEP_AT + 1000000000;  // a second after: a change may still come in the same step
+}
+int64_t coarse(int64_t) {
+    return STEP_AT;  // every change of the test falls in one step of the file system's times
+}
+
+class ListingClockTest : public VolumeHostTest {
+   protected:
+    void TearDown() override {
+        volume_host_set_clock({});
+        VolumeHostTest::TearDown();
+    }
+};
+
+TEST_F(ListingClockTest, NamesThatDifferOnlyInCaseGiveTheSameFileAtEveryLookup) {
+    if (!posix_host()) GTEST_SKIP() << "the host's own folders fold case";
+    const char* names[] = {"sAve0.zrs", "SAVE0.zrs", "Save0.ZRS", "save0.zrs",
+                           "SAve0.zRS", "saVE0.ZrS", "SAVE0.zrS", "SAVe0.ZRS"};
+    for (const char* n : names) make(n, n);
+    volume_host_set_clock({settled_clock, coarse});
+    const std::string first = *std::min_element(
+        std::begin(names), std::end(names),
+        [](const char* a, const char* b) { return std::string(a) < std::string(b); });
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        const VolNode n = resolve("SAVE0.ZRS");
+        ASSERT_EQ(n.type, VOL_FILE);
+        EXPECT_EQ(fs::path(n.where).filename().string(), first);
+    }
+}
+
+TEST_F(ListingClockTest, AFileMadeInTheSameStepOfCoarseTimesIsFound) {
+    if (!posix_host()) GTEST_SKIP() << "the host's own folders fold case";
+    make("OTHER.DAT", "x");
+    volume_host_set_clock({same_step_clock, coarse});
+    EXPECT_EQ(resolve("NEW.DAT").type, VOL_NONE);
+    make("new.dat", "y");  // the folder's time stays as it was: a coarse step
+    const VolNode n = resolve("NEW.DAT");
+    ASSERT_EQ(n.type, VOL_FILE);
+    EXPECT_EQ(fs::path(n.where).filename().string(), "new.dat");
+}
+
+}  // namespace

@@ -289,20 +289,28 @@ test('the waiting editor sleeps until the next tick that can change the picture'
   await new Promise(r => setTimeout(r, 2500));
   await page.evaluate(() => {
     window.zrsSleeps = [];
+    window.zrsStretch = 1;
     const set = window.setTimeout;
     window.zrsTimers = [];
     window.setTimeout = function(fn, ms) {
       window.zrsSleeps.push(ms);
       const timer = {fired: false};
       window.zrsTimers.push(timer);
-      return set.call(this, () => { timer.fired = true; fn(); }, ms);
+      return set.call(this, () => { timer.fired = true; fn(); }, ms * window.zrsStretch);
     };
   });
   await new Promise(r => setTimeout(r, 2000));
   const sleeps = await page.evaluate(() => window.zrsSleeps);
-  assert.ok(sleeps.length >= 2 && sleeps.length <= 6, `${sleeps.length} sleeps in 2 s`);
+  // A loaded machine may run fewer sleeps in the time; none may be a short poll.
+  assert.ok(sleeps.length >= 1 && sleeps.length <= 6, `${sleeps.length} sleeps in 2 s`);
   assert.ok(sleeps.every(ms => ms >= 400), JSON.stringify(sleeps));
-  // A key wakes it: the frame comes before the sleep it cut short would have ended.
+  // A key wakes it: with the page's sleeps stretched to a minute, the frame can only come from
+  // the key cutting the sleep short, however slow the machine is.
+  const stretchedFrom = await page.evaluate(() => {
+    window.zrsStretch = 120;
+    return window.zrsTimers.length;
+  });
+  await page.waitForFunction(n => window.zrsTimers.length > n, {timeout: 10000}, stretchedFrom);
   const pending = await page.evaluate(() => window.zrsTimers.length - 1);
   const before = await b.frames(page);
   await page.keyboard.press('ArrowDown');
