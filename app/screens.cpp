@@ -60,6 +60,7 @@ constexpr int FIRST_NUMBER_ROW = 2;
 constexpr int16_t NUMBER_COLUMNS[3] = {33, 40, 46};
 
 int16_t list_x = 80, list_y = 80;
+bool list_waiting = false;  // inside the file list's menu, the only window up
 FormField form[FORM_FIELDS];
 FormField form_pristine[FORM_FIELDS];
 bool form_ready = false;
@@ -200,6 +201,10 @@ void list_pos(int16_t* x, int16_t* y) {
     *y = list_y;
 }
 
+bool file_list_waiting() {
+    return list_waiting;
+}
+
 int16_t slot_menu_run() {
     list_x = 80;
     list_y = 80;
@@ -209,7 +214,9 @@ int16_t slot_menu_run() {
         frame_titled(list, LIST_TITLE, 0, 0, 7, 0);
         bool quit = false;
         while (!quit) {
+            list_waiting = true;
             const int16_t item = menu_select(list, slot_labels(), 2, 5, -1, -1, 1);
+            list_waiting = false;
             if (item >= 0 && item < SLOT_COUNT) {
                 win_close(list);
                 slot_edit(item);
@@ -334,6 +341,7 @@ int16_t catalogue_pick(const WeaponRecord* catalogue) {
 void screens_reset() {
     list_x = 80;
     list_y = 80;
+    list_waiting = false;
     pristine_taken = false;
     form_ready = false;
     std::memset(form_pristine, 0, sizeof form_pristine);

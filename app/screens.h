@@ -25,6 +25,9 @@ int16_t catalogue_pick(const WeaponRecord* catalogue);
 FormField* weapon_form();
 // Not called by the editor; tests read the file list's top-left corner.
 void list_pos(int16_t* x, int16_t* y);
+// Not called by the editor; the hosts ask it before opening a dropped place: the file list is
+// the current screen, waiting for a pick (no slot, question or message is up).
+bool file_list_waiting();
 
 // editor_reset, before each run: the file list back at its place, the form rebuilt on next use.
 void screens_reset();

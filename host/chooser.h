@@ -1,9 +1,12 @@
-// The system's own chooser for a game folder or disk image, for a start without DIR in a
-// folder that holds no save file and for Alt+O: one file per host (chooser_posix.cpp,
-// chooser_windows.cpp).
+// The desktop's own dialog for picking a game folder or disk image: one file per host
+// (chooser_posix.cpp: the desktop portal's file chooser, else zenity or kdialog; Windows: the
+// system's file dialog). The places opened last (host/places.h) are offered first where the
+// dialog can list them.
 #pragma once
 #include <string>
 
-// Shows the chooser titled `title` and waits for it; the place picked as a UTF-8 path, or ""
-// when the user cancelled or this desktop has no chooser.
+// host_run, before the editor starts in a folder without save files, and the window front end
+// at Alt+O on the file list: the place picked, as an argument that opens it (a folder, an
+// image, IMAGE::PATH for a remembered place inside an image), in UTF-8; "" when the user
+// cancels or this host has no dialog to ask with. `title` names the dialog.
 std::string choose_place(const std::string& title);

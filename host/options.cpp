@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "host/os.h"
 #include "machine/display/crtbios.h"
@@ -93,21 +94,16 @@ bool set_value(Options& o, Value which, const std::string& name, const std::stri
 
 bool options_parse(int argc, char** argv, Options& o, std::string& error) {
     o = Options{};
-    bool have_dir = false;
+    std::vector<std::string> dirs;
     bool only_dirs = false;  // after "--"
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (only_dirs || arg.size() < 2 || arg[0] != '-') {
-            if (have_dir) {
-                error = "only one game directory can be given ('" + o.dir + "' and '" + arg + "')";
-                return false;
-            }
             if (arg.empty()) {
                 error = "the game directory is an empty name";
                 return false;
             }
-            o.dir = arg;
-            have_dir = true;
+            dirs.push_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -124,6 +120,8 @@ bool options_parse(int argc, char** argv, Options& o, std::string& error) {
             o.help = true;
         else if (arg == "--version")
             o.version = true;
+        else if (arg == "--first")
+            o.first = true;
         else {
             std::string name = arg, value;
             bool inline_value = false;
@@ -149,6 +147,13 @@ bool options_parse(int argc, char** argv, Options& o, std::string& error) {
             if (!set_value(o, opt->which, name, value, error)) return false;
         }
     }
+    // A desktop hands over every file the user picked: with --first the first one is opened.
+    if (dirs.size() > 1 && !o.first) {
+        error = "only one game directory can be given ('" + dirs[0] + "' and '" + dirs[1] + "')";
+        return false;
+    }
+    if (!dirs.empty()) o.dir = dirs[0];
+    o.more_dirs = dirs.empty() ? 0 : int(dirs.size() - 1);
     return true;
 }
 
@@ -183,6 +188,8 @@ const char* usage_template() {
            "                      @KANJI@\n"
            "  --font-rom FILE     a character-generator dump, FONT.ROM or FONT.BMP (default:\n"
            "                      one of those names in DIR, else the fonts above)\n"
+           "  --first             several DIRs may be given (as a desktop hands them over):\n"
+           "                      the first is opened, and a line says so\n"
            "  --help, --version   this text, the version\n"
            "\n"
            "script: one step per line; blank lines and lines starting with # are skipped.\n"
@@ -199,6 +206,9 @@ const char* usage_template() {
            "  drag X1 Y1 X2 Y2    move, press left, move in steps of at most 8 pixels, release\n"
            "  tick N              N periodic interrupts\n"
            "  shot FILE           a screenshot now\n"
+           "  drop PLACE          as if PLACE (a folder, an image, IMAGE::PATH) were dropped on\n"
+           "                      the window: on the file list the editor ends and starts\n"
+           "                      again there; on any other screen, the buzzer and nothing else\n"
            "  end                 stop reading the script here\n"
            "\n"
            "exit status: 0 after a run (also when the editor itself refuses to start),\n"

@@ -15,6 +15,8 @@ struct Options {
     int ems_pages = 256;
     std::string ank_font, kanji_font;  // "" for the defaults
     std::string font_rom;  // a character-generator dump (FONT.ROM or FONT.BMP); "" for none
+    bool first = false;    // --first: of several DIRs the first is opened ...
+    int more_dirs = 0;     // ... and these many more were given
     bool help = false, version = false;
 };
 

@@ -10,8 +10,8 @@
 // and writes there, except where its output was already sent to a file or pipe.
 void os_console_init();
 
-// Whether a line on standard error reaches the user, so start-up failures and notices can be
-// printed rather than shown in a message box or the window title. POSIX: standard error is a
+// Whether a line on standard error reaches the user, so that start-up failures and the host
+// notices are printed rather than shown in a message box or the window title. POSIX: standard error is a
 // terminal. Windows: a console was attached, or standard error was given as a file or pipe
 // (a script or test reading it).
 bool host_has_console();
@@ -42,3 +42,20 @@ float os_display_dpi(int display);
 // display (on X and Wayland: no DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER). Windows always
 // has a desktop; whether a window can be made is left to SDL.
 bool os_display_present(std::string& why);
+
+// The host notices and the chooser: whether the user's language is Japanese (POSIX: LC_ALL,
+// else LC_MESSAGES, else LANG starting with "ja"; Windows: the user's interface language).
+bool os_locale_japanese();
+
+// The remembered places: this user's configuration folder for zrsedit, not made yet
+// ($XDG_CONFIG_HOME/zrsedit or ~/.config/zrsedit; %APPDATA%\zrsedit on Windows); "" when the
+// host names none.
+std::string os_config_folder();
+// ... the folder `path` and those above it made where missing; false when one cannot be.
+bool os_make_folders(const std::string& path);
+// ... `from` renamed over `to` (which may exist).
+bool os_replace_file(const std::string& from, const std::string& to);
+
+// host_run, for a place it remembers: `path` from the root (unchanged when the host cannot
+// say).
+std::string os_absolute_path(const std::string& path);

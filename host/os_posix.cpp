@@ -1,14 +1,24 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/os.h"
 
-void os_console_init() {}
+namespace {
 
-bool host_has_console() {
-    return isatty(STDERR_FILENO) == 1;
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
 }
+
+}  // namespace
+
+void os_console_init() {}
 
 std::vector<std::string> os_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
@@ -30,11 +40,52 @@ float os_display_dpi(int) {
 }
 
 bool os_display_present(std::string& why) {
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
+    if (!env("DISPLAY").empty() || !env("WAYLAND_DISPLAY").empty() ||
+        !env("SDL_VIDEODRIVER").empty())
+        return true;
     why = "DISPLAY is not set";
     return false;
+}
+
+bool host_has_console() {
+    return ::isatty(2) == 1;
+}
+
+bool os_locale_japanese() {
+    // The first of these that is set decides, as for the C library's messages.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const std::string v = env(name);
+        if (!v.empty()) return v.compare(0, 2, "ja") == 0;
+    }
+    return false;
+}
+
+std::string os_config_folder() {
+    std::string base = env("XDG_CONFIG_HOME");
+    // A relative value is to be ignored, as the base-directory rules say.
+    if (base.empty() || base[0] != '/') {
+        const std::string home = env("HOME");
+        if (home.empty()) return "";
+        base = home + "/.config";
+    }
+    return base + "/zrsedit";
+}
+
+bool os_make_folders(const std::string& path) {
+    for (size_t at = 1; at <= path.size(); at++) {
+        if (at < path.size() && path[at] != '/') continue;
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool os_replace_file(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string os_absolute_path(const std::string& path) {
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
 }

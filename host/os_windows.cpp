@@ -123,3 +123,41 @@ float os_display_dpi(int display) {
 bool os_display_present(std::string&) {
     return true;
 }
+
+bool os_locale_japanese() {
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+std::string os_config_folder() {
+    const wchar_t* app_data = _wgetenv(L"APPDATA");
+    if (!app_data || !*app_data) return "";
+    return utf8(app_data, int(wcslen(app_data))) + "\\zrsedit";
+}
+
+bool os_make_folders(const std::string& path) {
+    const std::wstring w = wide(path);
+    for (size_t at = 1; at <= w.size(); at++) {
+        if (at < w.size() && w[at] != L'\\' && w[at] != L'/') continue;
+        const std::wstring part = w.substr(0, at);
+        if (part.size() == 2 && part[1] == L':') continue;  // a drive
+        if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    const DWORD a = GetFileAttributesW(w.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool os_replace_file(const std::string& from, const std::string& to) {
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+std::string os_absolute_path(const std::string& path) {
+    const std::wstring w = wide(path);
+    DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring out(n, L'\0');
+    n = GetFullPathNameW(w.c_str(), n, out.data(), nullptr);
+    if (n == 0 || n >= out.size()) return path;
+    out.resize(n);
+    return utf8(out.data(), int(out.size()));
+}

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/notice.h"
 #include "host/png.h"
+#include "host/run.h"
 #include "machine/machine.h"
 
 namespace {
@@ -70,6 +72,7 @@ void pump_deliver(const ScriptAction& a) {
         case ActionKind::move: mouse_host_move(a.x, a.y); break;
         case ActionKind::button: mouse_host_button(a.button, a.down); break;
         case ActionKind::tick: machine_tick(a.ticks); break;
+        case ActionKind::drop: host_drop(a.file); break;
         case ActionKind::shot:
         case ActionKind::end: break;
     }
@@ -85,6 +88,7 @@ void pump_request(void* ctx, bool blocking) {
     ScriptPump& p = *static_cast<ScriptPump*>(ctx);
     Machine& m = mach();
     p.requests++;
+    if (p.notices) notice_watch_refusals();
     if (p.capture) capture(p);
     if (!blocking) {
         // One action at a time, and only once the editor has taken the one before.

@@ -26,6 +26,7 @@ struct ScriptPump {
     bool captured = false;
     Frame frame;
     std::vector<uint8_t> raw;  // the machine state `frame` was captured from
+    bool notices = false;      // host_run's runs: the host's notices watch the DOS's refusals
     uint64_t requests = 0;
     uint64_t stalled = 0;  // requests in a row that found the last action not yet taken
 };
@@ -41,8 +42,8 @@ void pump_request(void* ctx, bool blocking);
 // before has been taken, so the next action may be handed.
 bool pump_all_taken();
 
-// Gives the machine the input of one action (key, bytes, pointer, button, ticks); `shot` and
-// `end` give none.
+// Gives the machine the input of one action (key, bytes, pointer, button, ticks, a drop, which
+// may throw PlaceDropped); `shot` and `end` give none.
 void pump_deliver(const ScriptAction& a);
 
 // Writes a screenshot of the current screen; false with the reason.

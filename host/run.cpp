@@ -1,7 +1,5 @@
 #include "host/run.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,8 +7,12 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "app/screens.h"
+#include "host/chooser.h"
 #include "host/image.h"
+#include "host/notice.h"
 #include "host/os.h"
+#include "host/places.h"
 #include "host/png.h"
 #include "host/pump.h"
 #include "host/report.h"
@@ -20,6 +22,18 @@
 #include "machine/machine.h"
 
 namespace {
+
+// A place opened (or about to be): the options that open it and what opening gave.
+struct Opened {
+    Options o;
+    GameDir where = GameDir::folder;
+    ImageMounted image;
+};
+
+// The options of the command line, which every place opened later keeps but for DIR.
+const Options* command_line = nullptr;
+// Set by host_drop just before it throws.
+Opened dropped;
 
 // The dump named by --font-rom, else the first FONT.ROM or FONT.BMP in the game directory that
 // can be used. A dump that cannot is reported in one line and the run goes on with the fonts.
@@ -61,8 +75,10 @@ MachineConfig machine_config(const Options& o, const ImageMounted* image) {
     return c;
 }
 
-// Runs the editor on the booted machine; returns its exit status.
-int run_editor() {
+// Runs the editor on the booted machine; returns its exit status. `again` is set when a place
+// was dropped: the editor then still has to be put back.
+int run_editor(bool& again) {
+    again = false;
     try {
         return zrs_main();
     } catch (const DosExit& e) {
@@ -72,61 +88,184 @@ int run_editor() {
         return EXIT_SCRIPT_RAN_OUT;
     } catch (const WindowClosed&) {
         return EXIT_OK;  // the user closed the window twice: ended at once, as asked
+    } catch (const PlaceDropped&) {
+        again = true;
+        return EXIT_OK;
     }
+}
+
+// What the title and the places file call the place `op` opened.
+Place place_of(const Opened& op) {
+    Place p;
+    const std::string dir = op.o.dir.empty() ? "." : op.o.dir;
+    if (op.where == GameDir::image) {
+        p.path = os_absolute_path(game_dir_image(dir));
+        p.partition = op.image.partition;
+        p.inner = op.image.dir;
+    } else {
+        p.path = os_absolute_path(dir);
+    }
+    return p;
+}
+
+// The options that open `arg`: those of the command line with DIR replaced, and the partition
+// a remembered place was opened with (a place of another kind picks its own).
+Options options_for(const std::string& arg) {
+    Options o = *command_line;
+    o.dir = arg;
+    o.partition = 0;
+    o.disk = 0;
+    for (const Place& p : places_read(places_file()))
+        if (place_arg(p) == arg) o.partition = int(p.partition);
+    return o;
+}
+
+std::string chooser_title() {
+    return os_locale_japanese() ? "zrsedit - ゲームを開く" : "zrsedit - open a game";
+}
+
+void buzzer() {
+    mach().con.bells++;  // the window sounds it as for a bell the editor writes
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += (s.empty() ? "" : "; ") + l;
+    return s;
 }
 
 }  // namespace
 
-int host_run(const Options& o) {
-    ImageMounted image;
-    const GameDir where = game_dir_open(o, image);
-    if (where == GameDir::refused) return EXIT_USAGE;
+void host_drop(const std::string& place, size_t count) {
+    if (!file_list_waiting()) {
+        buzzer();
+        notice(notice_slot_open(), false);
+        return;
+    }
+    Opened next;
+    next.o = options_for(place);
+    std::vector<std::string> lines;
+    next.where = game_dir_open(next.o, next.image, &lines);
+    if (next.where == GameDir::refused) {
+        buzzer();
+        notice(notice_cannot_open(joined(lines)), false);
+        return;
+    }
+    if (count > 1) notice(notice_several(count, place), false);
+    dropped = std::move(next);
+    throw PlaceDropped{};
+}
+
+void host_choose_and_drop() {
+    if (!file_list_waiting()) {
+        buzzer();
+        notice(notice_slot_open(), false);
+        return;
+    }
+    const std::string place = choose_place(chooser_title());
+    if (!place.empty()) host_drop(place);
+}
+
+int host_run(const Options& options) {
+    command_line = &options;
+    Opened now;
+    now.o = options;
+    // A window started without DIR where no game is asks for one; cancelled, or with no
+    // dialog on this desktop, the editor starts here as it always did.
+    bool chosen = false;
+    if (!options.headless && options.dir.empty() && !folder_has_saves(".")) {
+        const std::string place = choose_place(chooser_title());
+        if (!place.empty()) {
+            now.o = options_for(place);
+            chosen = true;
+        }
+    }
+    std::vector<std::string> lines;
+    now.where = game_dir_open(now.o, now.image, chosen ? &lines : nullptr);
+    if (now.where == GameDir::refused && chosen) {
+        notice(notice_cannot_open(joined(lines)), false);
+        now.o = options;
+        now.where = game_dir_open(now.o, now.image);
+    }
+    if (now.where == GameDir::refused) return EXIT_USAGE;
 
     // Heap-held: the captured frame is large.
     auto holder = std::make_unique<ScriptPump>();
     ScriptPump& pump = *holder;
-    if (!o.script.empty()) {
+    if (!options.script.empty()) {
         std::string text, error;
-        if (!script_read(o.script, text, error)) {
+        if (!script_read(options.script, text, error)) {
             report_failure(error);
             return EXIT_USAGE;
         }
         if (!script_parse(text, pump.actions, error)) {
-            report_failure("script " + (o.script == "-" ? "(standard input)" : o.script) + ": " +
+            report_failure("script " +
+                           (options.script == "-" ? "(standard input)" : options.script) + ": " +
                            error);
             return EXIT_USAGE;
         }
     }
 
-    std::string error;
-    if (!machine_boot(machine_config(o, where == GameDir::image ? &image : nullptr), &error)) {
-        // One line that says what to do about it on this host.
-        report_failure(error + " (" + os_font_hint() + ")");
-        return EXIT_MACHINE;
-    }
-    mach().con.echo_to_host = true;
-    pump.capture = !o.shot.empty();
-    if (o.headless) {
-        pump_install(pump);
-    } else {
-        if (!window_open(o, error)) {
-            report_failure(error);
-            machine_halt();
+    bool window = false;
+    int status = EXIT_OK;
+    int runs = 0;
+    for (;;) {
+        std::string error;
+        const ImageMounted* image = now.where == GameDir::image ? &now.image : nullptr;
+        if (!machine_boot(machine_config(now.o, image), &error)) {
+            // One line that says what to do about it on this host.
+            report_failure(error + " (" + os_font_hint() + ")");
+            if (window) window_close();
             return EXIT_MACHINE;
         }
-        window_install_pump(pump, o.script.empty());
-    }
+        mach().con.echo_to_host = true;
+        pump.capture = !options.shot.empty();
+        pump.notices = true;
+        if (options.headless) {
+            pump_install(pump);
+        } else {
+            if (!window && !window_open(options, error)) {
+                report_failure(error);
+                machine_halt();
+                return EXIT_MACHINE;
+            }
+            window = true;
+            window_install_pump(pump, options.script.empty());
+        }
+        const Place place = place_of(now);
+        notice_place_opened(place, image);
+        if (window) {
+            window_set_title("zrsedit - " + place_name(place));
+            std::string why;
+            places_remember(places_file(), place, why);  // a list not kept only offers less
+            if (!image && !folder_has_saves(now.o.dir.empty() ? "." : now.o.dir))
+                notice(notice_no_saves(place_name(place)), false);
+        }
+        if (options.more_dirs > 0 && runs == 0)
+            notice(notice_several(size_t(options.more_dirs) + 1, options.dir), false);
+        runs++;
 
-    int status = run_editor();
-    if (!o.headless) window_close();
+        bool again = false;
+        status = run_editor(again);
+        if (!again) break;
+        // Every piece of machine state put back as the quit path does, then the next place.
+        app_shutdown();
+        machine_halt();
+        editor_reset();
+        now = std::move(dropped);
+        dropped = Opened{};
+    }
+    if (window) window_close();
     std::fflush(stdout);
 
-    if (!o.shot.empty()) {
+    if (!options.shot.empty()) {
+        std::string error;
         // No request ever came: the screen as the editor left it.
         if (!pump.captured) screen_capture(pump.frame);
-        if (!png_write(o.shot, pump.frame, error))
+        if (!png_write(options.shot, pump.frame, error))
             std::fprintf(stderr, "zrsedit: screenshot: %s\n", error.c_str());
     }
     machine_halt();
+    command_line = nullptr;
     return status;
 }

@@ -239,6 +239,18 @@ bool Parser::step(const std::string& text, bool& stop) {
         out.push_back(a);
         return true;
     }
+    if (name == "drop") {
+        // The rest of the line, so that a path may hold blanks.
+        size_t i = text.find("drop") + 4;
+        while (i < text.size() && is_blank(text[i])) i++;
+        if (i == text.size()) return fail("'drop' needs a folder or an image");
+        size_t end = text.size();
+        while (end > i && is_blank(text[end - 1])) end--;
+        ScriptAction a = make(ActionKind::drop);
+        a.file = text.substr(i, end - i);
+        out.push_back(a);
+        return true;
+    }
     if (name == "end") {
         if (!arity(0, 0)) return false;
         out.push_back(make(ActionKind::end));

@@ -18,6 +18,7 @@ enum class ActionKind {
     button,  // mouse_host_button(button, down)
     tick,    // machine_tick(ticks)
     shot,    // a screenshot into `file`
+    drop,    // host_drop(file): the place `file` as if dropped on the window
     end,     // the script stops here
 };
 

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/convert.h"
 #include "host/live.h"
+#include "host/notice.h"
 #include "host/os.h"
+#include "host/run.h"
 #include "host/window_map.h"
 #include "host/x11_errors.h"
 #include "machine/display/screen.h"
@@ -28,6 +31,8 @@ constexpr Uint32 AUDIO_LINGER_MS = 1500;
 constexpr Uint32 PUMP_EVERY_MS = 4;
 // A second close request within this time ends the program without the editor's questions.
 constexpr Uint32 CLOSE_AGAIN_MS = 4000;
+// A notice shown in the title stays this long.
+constexpr Uint32 TITLE_NOTE_MS = 8000;
 
 struct Front {
     SDL_Window* window = nullptr;
@@ -50,6 +55,11 @@ struct Front {
     bool interactive = false;
     bool fixed_scale = false;  // --scale: kept on every monitor
     Uint32 last_pump_ms = 0;
+    std::string title;               // "zrsedit - NAME"
+    Uint32 note_until_ms = 0;        // a notice is in the title until then (0: none)
+    std::vector<std::string> drops;  // the places of a drop under way
+    bool dropping = false;           // between the drop's begin and its end
+    bool skip_text = false;          // Alt+O came: its letter is no typing
     LivePump live;
     ScriptPump* script = nullptr;
     Planes planes{};  // what the window shows
@@ -235,8 +245,12 @@ void toggle_fullscreen() {
 
 void press_key(const SDL_KeyboardEvent& k) {
     PcKey key;
+    front.skip_text = false;
     if (window_fullscreen_key(k.keysym.sym, k.keysym.mod)) {
         if (!k.repeat) toggle_fullscreen();
+    } else if (window_open_key(k.keysym.sym, k.keysym.mod)) {
+        front.skip_text = true;
+        if (!k.repeat) host_choose_and_drop();
     } else if (window_key(k.keysym.sym, k.keysym.mod, key)) {
         console_press(key);
     }
@@ -244,6 +258,10 @@ void press_key(const SDL_KeyboardEvent& k) {
 
 // Typed text; a character with no Shift-JIS form is refused with the buzzer.
 void type_text(const char* utf8) {
+    if (front.skip_text) {
+        front.skip_text = false;
+        return;
+    }
     std::string sjis;
     if (window_text(utf8, sjis) > 0) beep();
     console_feed(reinterpret_cast<const uint8_t*>(sjis.data()), sjis.size());
@@ -271,6 +289,23 @@ void close_request() {
     std::fputs("zrsedit: window closed: asking the editor to quit (close again to end at once)\n",
                stderr);
     console_press(PCKEY_ESC);
+}
+
+void drop_end();
+
+// A drop's places come one event each between its begin and its end; the first is opened.
+void drop_file(char* file) {
+    if (file) front.drops.push_back(file);
+    SDL_free(file);
+    if (front.dropping) return;
+    drop_end();
+}
+
+void drop_end() {
+    front.dropping = false;
+    std::vector<std::string> places;
+    places.swap(front.drops);
+    if (!places.empty()) host_drop(places[0], places.size());
 }
 
 void handle(const SDL_Event& e) {
@@ -304,6 +339,20 @@ void handle(const SDL_Event& e) {
             break;
         case SDL_TEXTINPUT:
             if (front.interactive) type_text(e.text.text);
+            break;
+        case SDL_DROPBEGIN:
+            front.dropping = true;
+            front.drops.clear();
+            break;
+        case SDL_DROPFILE:
+            if (front.interactive)
+                drop_file(e.drop.file);
+            else
+                SDL_free(e.drop.file);
+            break;
+        case SDL_DROPTEXT: SDL_free(e.drop.file); break;
+        case SDL_DROPCOMPLETE:
+            if (front.interactive) drop_end();
             break;
         case SDL_MOUSEMOTION:
             front.pointer_inside = true;
@@ -366,8 +415,31 @@ void sleep_for_input(uint32_t ticks) {
     follow_program_pointer();
 }
 
+// A notice: a message box for one to read now in a run someone sits at, else the title for a
+// while.
+void show_notice(const std::string& line, bool alert) {
+    if (!front.window) return;
+    if (alert && front.interactive) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "zrsedit", line.c_str(), front.window);
+        front.force_present = true;
+        return;
+    }
+    SDL_SetWindowTitle(front.window, (front.title + " - " + line).c_str());
+    front.note_until_ms = SDL_GetTicks() + TITLE_NOTE_MS;
+    if (front.note_until_ms == 0) front.note_until_ms = 1;
+}
+
+void title_note_expire() {
+    if (front.note_until_ms && int32_t(SDL_GetTicks() - front.note_until_ms) >= 0) {
+        front.note_until_ms = 0;
+        SDL_SetWindowTitle(front.window, front.title.c_str());
+    }
+}
+
 void window_request(void* ctx, bool blocking) {
     ScriptPump& p = *static_cast<ScriptPump*>(ctx);
+    notice_watch_refusals();
+    title_note_expire();
     if (!front.interactive) {
         present_if_changed();
         sound_bells();
@@ -394,6 +466,7 @@ void window_request(void* ctx, bool blocking) {
     }
     while (!live_input_pending(blocking)) {
         sleep_for_input(IDLE_SLOW_TICKS);
+        title_note_expire();
         machine_clock_poll();
         present_if_changed();
         sound_bells();
@@ -450,6 +523,8 @@ bool window_open(const Options& o, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(front.window, SCREEN_W, SCREEN_H);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    notice_set_window(show_notice);
     SDL_ShowCursor(SDL_DISABLE);  // over the window: the driver draws its own pointer
     SDL_StartTextInput();
     return true;
@@ -457,6 +532,9 @@ bool window_open(const Options& o, std::string& error) {
 
 void window_install_pump(ScriptPump& script, bool interactive) {
     Machine& m = mach();
+    // A new machine: its ticks start again, and the picture is all new.
+    front.live = LivePump{};
+    front.have_shown = false;
     front.interactive = interactive;
     front.script = &script;
     front.bells_seen = m.con.bells;
@@ -464,7 +542,14 @@ void window_install_pump(ScriptPump& script, bool interactive) {
     m.pump.ctx = &script;
 }
 
+void window_set_title(const std::string& title) {
+    front.title = title;
+    front.note_until_ms = 0;
+    SDL_SetWindowTitle(front.window, title.c_str());
+}
+
 void window_close() {
+    notice_set_window(nullptr);
     audio_stop();
     if (front.picture) SDL_FreeSurface(front.picture);
     if (front.window) SDL_DestroyWindow(front.window);

@@ -23,4 +23,7 @@ bool window_open(const Options& o, std::string& error);
 // also receives the frames for --shot.
 void window_install_pump(ScriptPump& script, bool interactive);
 
+// host_run, at each start of the editor: the title naming the place open.
+void window_set_title(const std::string& title);
+
 void window_close();

@@ -33,7 +33,7 @@ void screen_to_window(const WindowLayout& l, int x, int y, int& wx, int& wy) {
 }
 
 bool window_key(SDL_Keycode sym, uint16_t mod, PcKey& key) {
-    if (window_fullscreen_key(sym, mod)) return false;
+    if (window_fullscreen_key(sym, mod) || window_open_key(sym, mod)) return false;
     if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z)
         return keys_ctrl_letter(char(sym), key);
     const HostKey* k = keys_find(SDL_GetKeyName(sym), false);
@@ -44,6 +44,10 @@ bool window_key(SDL_Keycode sym, uint16_t mod, PcKey& key) {
 
 bool window_fullscreen_key(SDL_Keycode sym, uint16_t mod) {
     return (mod & KMOD_ALT) && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER);
+}
+
+bool window_open_key(SDL_Keycode sym, uint16_t mod) {
+    return (mod & KMOD_ALT) && !(mod & KMOD_CTRL) && sym == SDLK_o;
 }
 
 size_t window_text(const std::string& utf8, std::string& sjis) {

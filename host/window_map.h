@@ -35,6 +35,9 @@ bool window_key(SDL_Keycode sym, uint16_t mod, PcKey& key);
 // Alt+Enter: full screen on and off.
 bool window_fullscreen_key(SDL_Keycode sym, uint16_t mod);
 
+// Alt+O: the desktop's chooser for another game (Ctrl+letters are the PC-98's).
+bool window_open_key(SDL_Keycode sym, uint16_t mod);
+
 // Typed text (UTF-8, perhaps committed by an input method) as Shift-JIS bytes appended to
 // `sjis` (keys_text); returns how many characters had no Shift-JIS form and were left out.
 size_t window_text(const std::string& utf8, std::string& sjis);

@@ -321,6 +321,7 @@ bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::stri
     out.kind = "?";
     auto file = image_file_open(path, error);
     if (!file) return false;
+    out.file = file;
     const uint64_t size = image_file_size(*file);
     std::array<uint8_t, D88_HEADER> h{};
     const size_t head = size_t(std::min<uint64_t>(size, h.size()));

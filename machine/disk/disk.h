@@ -2,9 +2,11 @@
 // one sector device over the image file; sectors are read as they are asked for.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "machine/disk/device.h"
+#include "machine/disk/image_file.h"
 
 struct DiskImage {
     SectorDevice device;     // the whole disk
@@ -13,6 +15,7 @@ struct DiskImage {
     uint32_t heads = 0;      // geometry the partition table counts in
     uint32_t track_sectors = 0;
     uint32_t cylinders = 0;
+    std::shared_ptr<ImageFile> file;  // the host asks it why a write was refused
 };
 
 // The host, for a DIR that is a file: `disk` picks one disk of a multi-disk D88 (1 = the

@@ -18,6 +18,12 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n);
 // Before a change: false when the file changed on the disk since it was read (another
 // program wrote it) or another program holds a lock on it; else the lock is taken.
 bool image_file_begin_write(ImageFile& f);
+// Why the last image_file_begin_write said no, for the host's plain line about it (the DOS
+// sees only a refused call): `none` after one that said yes.
+enum class ImageRefusal : uint8_t { none, read_only, changed, locked };
+ImageRefusal image_file_refusal(const ImageFile& f);
+// ... and how many times it has said no, so that the host knows whether the reason is new.
+uint32_t image_file_refusals(const ImageFile& f);
 // After a change: the lock is let go and the file's state as it is now is the one to compare.
 void image_file_end_write(ImageFile& f);
 bool image_file_sync(ImageFile& f);

@@ -13,6 +13,8 @@ struct ImageFile {
     int fd = -1;
     bool writable = false;
     struct stat seen {};
+    ImageRefusal refused = ImageRefusal::none;
+    uint32_t refusals = 0;
     ~ImageFile() {
         if (fd >= 0) ::close(fd);
     }
@@ -36,6 +38,12 @@ bool lock(int fd, short type) {
     l.l_type = type;
     l.l_whence = SEEK_SET;
     return ::fcntl(fd, F_SETLK, &l) == 0;
+}
+
+bool refuse(ImageFile& f, ImageRefusal why) {
+    f.refused = why;
+    f.refusals++;
+    return false;
 }
 
 }  // namespace
@@ -97,12 +105,23 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
 // The lock comes first: a writer that takes it between the check and our write would go
 // unnoticed. The identity our own change leaves is read before the lock is let go.
 bool image_file_begin_write(ImageFile& f) {
-    if (!f.writable || !lock(f.fd, F_WRLCK)) return false;
+    if (!f.writable) return refuse(f, ImageRefusal::read_only);
+    if (!lock(f.fd, F_WRLCK)) return refuse(f, ImageRefusal::locked);
     struct stat now {};
-    if (::fstat(f.fd, &now) == 0 && now.st_size == f.seen.st_size && same_time(now, f.seen))
+    if (::fstat(f.fd, &now) == 0 && now.st_size == f.seen.st_size && same_time(now, f.seen)) {
+        f.refused = ImageRefusal::none;
         return true;
+    }
     lock(f.fd, F_UNLCK);
-    return false;
+    return refuse(f, ImageRefusal::changed);
+}
+
+ImageRefusal image_file_refusal(const ImageFile& f) {
+    return f.refused;
+}
+
+uint32_t image_file_refusals(const ImageFile& f) {
+    return f.refusals;
 }
 
 void image_file_end_write(ImageFile& f) {

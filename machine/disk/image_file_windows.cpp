@@ -9,6 +9,8 @@ struct ImageFile {
     bool writable = false;
     uint64_t size = 0;
     FILETIME written{};
+    ImageRefusal refused = ImageRefusal::none;
+    uint32_t refusals = 0;
     ~ImageFile() {
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
@@ -36,6 +38,12 @@ OVERLAPPED at_offset(uint64_t at) {
     o.Offset = DWORD(at);
     o.OffsetHigh = DWORD(at >> 32);
     return o;
+}
+
+bool refuse(ImageFile& f, ImageRefusal why) {
+    f.refused = why;
+    f.refusals++;
+    return false;
 }
 
 }  // namespace
@@ -105,17 +113,28 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
 // The lock comes first: a writer that takes it between the check and our write would go
 // unnoticed. The identity our own change leaves is read before the lock is let go.
 bool image_file_begin_write(ImageFile& f) {
+    if (!f.writable) return refuse(f, ImageRefusal::read_only);
     OVERLAPPED o{};
-    if (!f.writable || !LockFileEx(f.h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                                   MAXDWORD, MAXDWORD, &o))
-        return false;
+    if (!LockFileEx(f.h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                    &o))
+        return refuse(f, ImageRefusal::locked);
     uint64_t size = 0;
     FILETIME written{};
-    if (status(f.h, size, written) && size == f.size && CompareFileTime(&written, &f.written) == 0)
+    if (status(f.h, size, written) && size == f.size && CompareFileTime(&written, &f.written) == 0) {
+        f.refused = ImageRefusal::none;
         return true;
+    }
     OVERLAPPED u{};
     UnlockFileEx(f.h, 0, MAXDWORD, MAXDWORD, &u);
-    return false;
+    return refuse(f, ImageRefusal::changed);
+}
+
+ImageRefusal image_file_refusal(const ImageFile& f) {
+    return f.refused;
+}
+
+uint32_t image_file_refusals(const ImageFile& f) {
+    return f.refusals;
 }
 
 void image_file_end_write(ImageFile& f) {

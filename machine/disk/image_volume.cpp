@@ -42,6 +42,7 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
         out.no_image = disk.kind.empty();
         return false;
     }
+    out.file = disk.file;
     // The volumes to look at: the floppy's one, or the FAT partitions of a hard disk.
     std::vector<Found> volumes;
     if (!disk.hard_disk) {
@@ -99,7 +100,9 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
         for (Found& v : volumes) {
             std::string why;
             if (fat_change_dir(*v.fat, req.dir, why)) {
-                out = {v.fat, v.partition, req.dir};
+                out.fat = v.fat;
+                out.partition = v.partition;
+                out.dir = req.dir;
                 return true;
             }
             if (first_error.empty()) first_error = why;
@@ -129,6 +132,8 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
     const Found& start = hits.empty() ? Found{volumes[0].partition, volumes[0].fat, "\\"} : hits[0];
     if (!fat_change_dir(*start.fat, start.dir, error))
         return error = with_image(req.image, error), false;
-    out = {start.fat, start.partition, start.dir};
+    out.fat = start.fat;
+    out.partition = start.partition;
+    out.dir = start.dir;
     return true;
 }

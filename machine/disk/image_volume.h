@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/disk/fat.h"
+#include "machine/disk/image_file.h"
 
 struct ImageRequest {
     std::string image;       // the image file
@@ -18,9 +19,10 @@ struct ImageRequest {
 
 struct ImageMounted {
     std::shared_ptr<FatVolume> fat;
-    unsigned partition = 0;  // 0 on a floppy
-    std::string dir;         // the current directory, "\..." form
-    bool no_image = false;   // refused: the file is of no image kind known here
+    unsigned partition = 0;           // 0 on a floppy
+    std::string dir;                  // the current directory, "\..." form
+    bool no_image = false;            // refused: the file is of no image kind known here
+    std::shared_ptr<ImageFile> file;  // the image file, for why a write was refused
 };
 
 // The host, for a DIR that is a file. False with the reason in `error` (one line), and with

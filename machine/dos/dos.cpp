@@ -36,6 +36,7 @@ void ok(Regs& r) {
 void fail(Regs& r, uint16_t code) {
     r.flags |= FLAG_CARRY;
     r.ax = code;
+    if (code == DOS_ERR_ACCESS_DENIED) dos().denied++;
 }
 
 // The longest name a call may hand over, as the DOS path length.

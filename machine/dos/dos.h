@@ -55,6 +55,7 @@ struct Dos {
     uint64_t disk_free = UINT64_MAX;    // bytes that writes may still add (a full disk)
     DosFault fault;                     // none unless a test sets one
     uint32_t calls = 0;
+    uint32_t denied = 0;  // calls refused with access denied: the host looks for why
 };
 
 // Raised by function 0x4C: the program ends with this status.

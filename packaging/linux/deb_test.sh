@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built with CPack into a scratch folder, its control
-# fields and files checked, unpacked with dpkg -x and run from there headless on demo saves
-# (its file list must match the build tree's own picture), and looked over by lintian.
+# fields and files checked (the MIME types among them), unpacked with dpkg -x and run from
+# there headless on demo saves (its file list must match the build tree's own picture), and
+# looked over by lintian.
 # Usage: deb_test.sh BUILD_DIR ZRSEDIT MAKE_DEMO_SAVES. Skipped (77) without Debian's tools.
 set -euo pipefail
 build=$1 zrsedit=$2 demo_tool=$3
@@ -39,11 +40,29 @@ root=$work/root
 dpkg -x "$deb" "$root"
 for path in usr/bin/zrsedit usr/share/applications/zrsedit.desktop \
     usr/share/icons/hicolor/128x128/apps/zrsedit.png usr/share/man/man1/zrsedit.1.gz \
-    usr/share/doc/zrsedit/copyright; do
+    usr/share/doc/zrsedit/copyright usr/share/mime/packages/zrsedit.xml; do
   [ -s "$root/$path" ] || fail "the package lacks $path"
 done
 desktop-file-validate "$root/usr/share/applications/zrsedit.desktop" ||
   fail "the desktop entry does not validate"
+# Every type the entry names is one the package or shared-mime-info defines, and the package's
+# types build into a MIME database (with shared-mime-info's own, where it is installed).
+mime=$root/usr/share/mime
+for type in $(sed -n 's/^MimeType=//p' "$root/usr/share/applications/zrsedit.desktop" | tr ';' ' '); do
+  grep -q "type=\"$type\"" "$mime/packages/zrsedit.xml" /usr/share/mime/packages/*.xml 2>/dev/null ||
+    fail "the desktop entry names $type, which no MIME package defines"
+done
+if command -v update-mime-database >/dev/null; then
+  cp /usr/share/mime/packages/freedesktop.org.xml "$mime/packages/" 2>/dev/null || true
+  update-mime-database "$mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log"; fail "update-mime-database"; }
+  # An NHD image known by its content alone, whatever its name.
+  printf 'T98HDDIMAGE.R0\0' >"$work/disk.bin"
+  if command -v xdg-mime >/dev/null; then
+    got=$(XDG_DATA_DIRS=$root/usr/share XDG_DATA_HOME=$work/none xdg-mime query filetype "$work/disk.bin" 2>/dev/null || true)
+    echo "an NHD header's type: $got"
+  fi
+  grep -q "application/x-pc98-nhd" "$mime/magic" || fail "no content rule for NHD in the MIME database"
+fi
 version=$("$root/usr/bin/zrsedit" --version)
 [ "$version" = "zrsedit $(dpkg-deb -f "$deb" Version)" ] ||
   fail "the binary says '$version', the package $(dpkg-deb -f "$deb" Version)"
@@ -52,6 +71,10 @@ version=$("$root/usr/bin/zrsedit" --version)
 mkdir "$work/game"
 "$demo_tool" "$work/game" >/dev/null
 printf 'key DOWN 2\n' >"$work/steps.txt"
+# The desktop's way of starting it: --first with several files, of which the first opens.
+"$root/usr/bin/zrsedit" --first --headless --script "$work/steps.txt" "$work/game" "$work/steps.txt" \
+  >/dev/null 2>"$work/first.log" && fail "a run that ran out of script ended with 0"
+grep -q "2 places were given: opening the first" "$work/first.log" || { cat "$work/first.log"; fail "--first"; }
 for who in package build; do
   exe=$zrsedit
   [ "$who" = package ] && exe=$root/usr/bin/zrsedit

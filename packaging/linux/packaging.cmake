@@ -1,5 +1,6 @@
 # Installation on Linux (`cmake --install`) and the Debian package (`make deb`, CPack's DEB
-# generator): the binary, its manual page, a desktop entry and icons cut from its own screen.
+# generator): the binary, its manual page, a desktop entry, the disk images' MIME types and
+# icons cut from its own screen.
 # The installed binary reads Debian's xfonts-shinonome fonts, which the package recommends.
 include(GNUInstallDirs)
 set(ZRS_PKG ${CMAKE_SOURCE_DIR}/packaging/linux)
@@ -36,6 +37,10 @@ add_custom_target(zrs_package_files ALL
 
 install(TARGETS zrsedit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${ZRS_PKG}/zrsedit.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The image kinds, so that file managers offer "Open with zrsedit" (Debian's triggers of
+# shared-mime-info and desktop-file-utils update their caches when the package lands).
+install(FILES ${ZRS_PKG}/zrsedit-mime.xml RENAME zrsedit.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 foreach(size ${ZRS_ICON_SIZES})
   install(FILES ${ZRS_PKG_OUT}/zrsedit-${size}.png RENAME zrsedit.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case ActionKind::button: check(a.button == 0 || a.button == 1); break;
             case ActionKind::tick: break;
-            case ActionKind::shot: check(!a.file.empty()); break;
+            case ActionKind::shot:
+            case ActionKind::drop: check(!a.file.empty()); break;
             case ActionKind::end: check(i + 1 == actions.size()); break;
         }
     }

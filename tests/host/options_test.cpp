@@ -45,6 +45,10 @@ TEST(Options, UsableCommandLines) {
         {{"--help"}, [](const Options& o) { return o.help; }},
         {{"--version"}, [](const Options& o) { return o.version; }},
         {{"--", "--odd-dir-name"}, [](const Options& o) { return o.dir == "--odd-dir-name"; }},
+        // As a desktop starts it with the files picked: the first is the one opened.
+        {{"--first", "a.fdi", "b", "c"},
+         [](const Options& o) { return o.first && o.dir == "a.fdi" && o.more_dirs == 2; }},
+        {{"--first", "a.fdi"}, [](const Options& o) { return o.dir == "a.fdi" && !o.more_dirs; }},
     };
     for (const Good& c : cases) {
         Options o;

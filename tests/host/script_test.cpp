@@ -29,6 +29,7 @@ std::string show(const ScriptAction& a) {
             break;
         case ActionKind::tick: s << "tick " << a.ticks; break;
         case ActionKind::shot: s << "shot " << a.file; break;
+        case ActionKind::drop: s << "drop " << a.file; break;
         case ActionKind::end: s << "end"; break;
     }
     return s.str();

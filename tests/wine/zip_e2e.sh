@@ -20,7 +20,7 @@ mkdir "$work/unpacked"
 (cd "$work/unpacked" && unzip -q "$zip")
 exe=$work/unpacked/zrsedit-windows-x64/zrsedit.exe
 [ -f "$exe" ] || fail "no zrsedit-windows-x64/zrsedit.exe in the zip"
-extra=$(cd "$work/unpacked/zrsedit-windows-x64" && ls | grep -viE '^(zrsedit\.exe|README(-ja)?\.txt|FONTS-LICENSE\.txt|.*\.pcf\.gz)$' || true)
+extra=$(cd "$work/unpacked/zrsedit-windows-x64" && ls | grep -viE '^(zrsedit\.exe|README(-ja)?\.txt|(FONTS-)?LICENSE\.txt|.*\.pcf\.gz)$' || true)
 [ -z "$extra" ] || fail "unexpected files in the zip: $extra"
 # Notepad of every Windows version reads the Japanese README as UTF-8 by its byte order mark.
 [ "$(head -c 3 "$work/unpacked/zrsedit-windows-x64/README-ja.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||

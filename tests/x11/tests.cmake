@@ -31,7 +31,10 @@ target_link_libraries(xwd_check PRIVATE PNG::PNG)
 if(X11LIB_FOUND)
   add_executable(x_close tests/x11/x_close.cpp)
   target_link_libraries(x_close PRIVATE PkgConfig::X11LIB)
-  set(ZRS_X11_TESTS window_picture:xwd_check window_input:xwd_check:x_close)
+  add_executable(x_drop tests/x11/x_drop.cpp)
+  target_link_libraries(x_drop PRIVATE PkgConfig::X11LIB)
+  set(ZRS_X11_TESTS window_picture:xwd_check window_input:xwd_check:x_close
+                    window_drop:xwd_check:x_close:x_drop)
 else()
   set(ZRS_X11_TESTS window_picture:xwd_check)
 endif()
@@ -47,8 +50,9 @@ foreach(entry ${ZRS_X11_TESTS})
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/x11/${name}.sh $<TARGET_FILE:zrsedit>
                    $<TARGET_FILE:make_demo_saves> ${tools})
   # X and SDL keep some allocations for the life of the process; only theirs are suppressed.
+  # The places a window run remembers go to a configuration folder of the build's own.
   set_tests_properties(x11.${name} PROPERTIES
     SKIP_RETURN_CODE 77
     TIMEOUT 120
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/x11/lsan.supp:print_suppressions=0")
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/x11/lsan.supp:print_suppressions=0;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/x11-config")
 endforeach()

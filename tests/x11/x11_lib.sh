@@ -46,7 +46,7 @@ demo_dir() {
 
 # Waits (at most 20 s) for the editor's window; prints its id.
 wait_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name '^zrsedit$' | head -n1
+  timeout 20 xdotool search --sync --onlyvisible --name '^zrsedit( - .*)?$' | head -n1
 }
 
 # Waits (at most `2` s) for the process `1` to end; its exit status in EXIT_STATUS.

@@ -1,0 +1,97 @@
+// The host's plain lines beside the editor's own file messages, end to end: when the DOS
+// refused a call for a reason only the host sees, one line on standard error says why and
+// what to do, in English, or in Japanese for a Japanese locale; the editor's screens are
+// its own either way.
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "tests/disk/disk_fixture.h"
+#include "tests/e2e/editor_e2e.h"
+#include "tests/e2e/spawn.h"
+
+namespace {
+
+namespace df = disk_fixture;
+namespace fs = std::filesystem;
+
+// Read-only for everyone (on Windows: the read-only attribute), or writable again.
+void read_only(const std::string& path, bool on) {
+    const fs::perms p = on ? fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read
+                           : fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(path, p, fs::perm_options::replace);
+}
+
+// Slot 2 opened, a change (f7), saved (the message that the write failed answered); then the
+// file list is left.
+const std::string SAVE_SLOT2 =
+    "key DOWN 2\nkey RETURN\nkey F7\nkey ESC\ntype Y\nkey RETURN\nkey F10\ntype y\n";
+// Slot 2 picked (its file cannot be opened: the editor's message), the list left.
+const std::string PICK_SLOT2 = "key DOWN 2\nkey RETURN\nkey RETURN\nkey F10\ntype y\n";
+
+class NoticeE2E : public ::testing::Test {
+   protected:
+    df::Scratch s;
+    RunResult run(const std::string& target, const std::string& script,
+                  const std::string& lang = "C.UTF-8") {
+        std::ofstream(s.path("script.txt")) << script;
+        return run_binary(s.dir, {"--headless", "--script", s.path("script.txt"), target}, "",
+                          {"TZ=UTC", "LANG=" + lang, "LC_ALL", "LC_MESSAGES"});
+    }
+    std::string folder() {
+        const std::string f = s.path("game");
+        std::filesystem::create_directory(f);
+        EXPECT_EQ(process_run({ZRS_DEMO_TOOL, f}, "", "", ""), 0);
+        return f;
+    }
+};
+
+TEST_F(NoticeE2E, ReadOnlySaveFilesAreNamedInTheUsersLanguage) {
+    const std::string game = folder();
+    read_only(game + "/SAVE1.ZRS", true);
+    RunResult r = run(game, PICK_SLOT2);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("zrsedit: SAVE1.ZRS cannot be opened for editing, being read-only"),
+              std::string::npos)
+        << r.err;
+    r = run(game, PICK_SLOT2, "ja_JP.UTF-8");
+    EXPECT_NE(r.err.find("SAVE1.ZRS は読み取り専用"), std::string::npos) << r.err;
+    // Writable again, nothing is said.
+    read_only(game + "/SAVE1.ZRS", false);
+    r = run(game, PICK_SLOT2);
+    EXPECT_EQ(r.err.find("read-only"), std::string::npos) << r.err;
+}
+
+TEST_F(NoticeE2E, AReadOnlyImageSaysSo) {
+    const df::Made m = df::make_image(s, df::Kind::fdi);
+    read_only(m.image, true);
+    const RunResult r = run(m.image, PICK_SLOT2);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("is read-only, so nothing can be written to it"), std::string::npos)
+        << r.err;
+}
+
+#if !defined(_WIN32)
+TEST_F(NoticeE2E, AnImageHeldByAnotherProgramSaysWhoToClose) {
+    const df::Made m = df::make_image(s, df::Kind::hdi);
+    const df::Bytes before = df::load(m.image);
+    // This process holds the record lock an emulator would hold while the editor saves.
+    const int fd = ::open(m.image.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &l), 0);
+    const RunResult r = run(m.image, SAVE_SLOT2);
+    ::close(fd);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("is in use by another program (an emulator?), so nothing was written: "
+                         "close that program and save again"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(df::load(m.image), before);
+}
+#endif
+
+}  // namespace
