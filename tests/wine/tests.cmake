@@ -1,6 +1,6 @@
 # The Windows exe as Windows meets it, under Wine (tests/wine/run.sh runs them): its PE header
-# and resources, and a start-up failure without a console shown in a message box (under Xvfb,
-# in a Wine prefix of its own, as the X tests are). win_poke does to the exe what Explorer
+# and resources; under Xvfb, each in a Wine prefix of its own as the X tests are, a start-up
+# failure without a console shown in a message box, and a real drop onto the window. win_poke does to the exe what Explorer
 # would: start it without a console, read and close its message box, drop a file onto it.
 if(NOT WIN32)
   return()
@@ -13,7 +13,17 @@ add_test(NAME wine.exe_header
 add_test(NAME x11.message_box
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/message_box.sh $<TARGET_FILE:zrsedit>
                  $<TARGET_FILE:win_poke>)
-set_tests_properties(x11.message_box PROPERTIES
-  SKIP_RETURN_CODE 77
-  TIMEOUT 300
-  ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine/x11.message_box")
+set(ZRS_WINE_X_TESTS x11.message_box)
+# The demo saves come from a Linux build, as for the X tests.
+if(ZRS_HOST_BUILD)
+  add_test(NAME x11.exe_drop
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/window_drop.sh $<TARGET_FILE:zrsedit>
+                   $<TARGET_FILE:win_poke> ${ZRS_HOST_BUILD}/make_demo_saves)
+  list(APPEND ZRS_WINE_X_TESTS x11.exe_drop)
+endif()
+foreach(t ${ZRS_WINE_X_TESTS})
+  set_tests_properties(${t} PROPERTIES
+    SKIP_RETURN_CODE 77
+    TIMEOUT 300
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine/${t}")
+endforeach()
