@@ -1,7 +1,5 @@
 #include "host/image.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -23,16 +21,16 @@ GameDir refuse(const std::string& line, std::vector<std::string>* lines) {
 GameDir game_dir_open(const Options& o, ImageMounted& image, std::vector<std::string>* lines) {
     const std::string dir = o.dir.empty() ? "." : o.dir;
     ImageRequest req;
-    struct stat st {};
-    const bool exists = ::stat(dir.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
+    HostStat st;
+    const bool exists = host_stat(dir, true, st);
+    if (exists && st.kind == HostNodeKind::dir) {
         if (o.partition || o.disk)
             return refuse(std::string(o.partition ? "--partition" : "--disk") +
                               " is for a disk image, and '" + dir + "' is a directory",
                           lines);
         return GameDir::folder;
     }
-    if (exists && S_ISREG(st.st_mode)) {
+    if (exists && st.kind == HostNodeKind::file) {
         req.image = dir;
     } else if (image_split_arg(dir, req.image, req.dir)) {
         req.dir_given = true;
@@ -58,8 +56,8 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::vector<std::st
 }
 
 std::string game_dir_image(const std::string& dir) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return S_ISREG(st.st_mode) ? dir : "";
+    HostStat st;
+    if (host_stat(dir, true, st)) return st.kind == HostNodeKind::file ? dir : "";
     std::string image, inner;
     return image_split_arg(dir, image, inner) ? image : "";
 }

@@ -1,10 +1,9 @@
 // Opening the FAT volume of a disk image and choosing where the editor starts in it.
 #include "machine/disk/image_volume.h"
 
-#include <sys/stat.h>
-
 #include "machine/disk/disk.h"
 #include "machine/disk/partition.h"
+#include "machine/dos/hostfile.h"
 
 namespace {
 
@@ -22,9 +21,9 @@ std::string with_image(const std::string& image, const std::string& what) {
 
 bool image_split_arg(const std::string& arg, std::string& image, std::string& dir) {
     for (size_t at = arg.find("::"); at != std::string::npos; at = arg.find("::", at + 1)) {
-        struct stat st;
+        HostStat st;
         const std::string left = arg.substr(0, at);
-        if (::stat(left.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (host_stat(left, true, st) && st.kind == HostNodeKind::file) {
             image = left;
             dir = arg.substr(at + 2);
             return true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "machine/display/crtbios.h"
+#include "machine/dos/hostfile.h"
 #include "machine/machine.h"
 
 const char* const CHARGEN_DEFAULT_ANK = "/usr/share/fonts/X11/misc/shnm8x16r.pcf.gz";
@@ -127,7 +128,7 @@ struct FileCloser {
 // The whole file; gzip-compressed fonts (as Debian ships them) come back uncompressed. Reading
 // them into memory once is much faster than FreeType's seeking in a compressed stream.
 bool read_font_file(const std::string& path, std::vector<FT_Byte>& out, std::string& error) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(host_fopen(path, "rb"));
     struct stat st {};
     if (!f || fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = "cannot open font " + path;

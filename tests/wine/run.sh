@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build's tests under Wine, for CI: every test program through ctest's emulator in
 # one Wine prefix whose server is started first (else each test waits for a server of its own),
-# the two X tests under Xvfb each in a prefix of its own, then the zip end to end.
+# the X tests (the window's, the exe's message box and a real drop) under Xvfb each in a prefix
+# of its own, then the zip end to end; every prefix set to Windows 7, the oldest the exe is for.
 #   tests/wine/run.sh WINDOWS_BUILD LINUX_BUILD     (after `make windows` and `make test`)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -35,7 +36,12 @@ stop() {
 trap stop EXIT
 # A server already running for a prefix (an earlier run still ending) is used as it is.
 for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -p 2>/dev/null || true; done
+# Every prefix shows the oldest Windows the exe is built for (7, version 6.1).
+for p in "${prefixes[@]}"; do WINEPREFIX=$p winecfg -v win7 >/dev/null 2>&1; done
 WINEPREFIX=$main wineboot >/dev/null 2>&1
+ver=$(WINEPREFIX=$main wine cmd /c ver 2>/dev/null | tr -d '\r' | grep -o 'Windows [0-9.]*' || true)
+[[ "$ver" == "Windows 6.1."* ]] || { echo "FAIL: the Wine prefix shows '$ver', not Windows 7 (6.1)"; exit 1; }
+echo "Wine prefixes as $ver (Windows 7)"
 
 status=0
 # Under a loaded machine Wine now and then fails to start a child process at all (a test of

@@ -27,3 +27,24 @@ foreach(t ${ZRS_WINE_X_TESTS})
     TIMEOUT 300
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine/${t}")
 endforeach()
+
+# The exe as Windows before 10 1903 runs it, where the manifest's UTF-8 code page is not read
+# and the C library's narrow calls use the system's code page: the same program without that
+# entry, for the test that Japanese paths work there too.
+file(READ ${ZRS_MANIFEST} manifest)
+string(REGEX REPLACE "<activeCodePage[^<]*</activeCodePage>" "" manifest "${manifest}")
+file(WRITE ${ZRS_RES}/zrsedit-ansi.manifest "${manifest}")
+file(READ ${ZRS_RES}/zrsedit.rc rc)
+string(REPLACE "zrsedit.manifest" "zrsedit-ansi.manifest" rc "${rc}")
+file(WRITE ${ZRS_RES}/zrsedit-ansi.rc "${rc}")
+add_executable(zrsedit_ansi host/main.cpp ${ZRS_RES}/zrsedit-ansi.rc)
+target_link_libraries(zrsedit_ansi PRIVATE zrs_host)
+target_compile_definitions(zrsedit_ansi PRIVATE ZRS_VERSION="${ZRS_VERSION}")
+set_target_properties(zrsedit_ansi PROPERTIES WIN32_EXECUTABLE ON)
+set_source_files_properties(${ZRS_RES}/zrsedit-ansi.rc PROPERTIES OBJECT_DEPENDS
+                            "${ZRS_ICO};${ZRS_RES}/zrsedit-ansi.manifest")
+# Its fonts beside it, as the real exe's are.
+add_dependencies(zrsedit_ansi zrsedit)
+add_test(NAME wine.japanese_paths
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/japanese_paths.sh $<TARGET_FILE:zrsedit>
+                 $<TARGET_FILE:zrsedit_ansi> ${ZRS_HOST_BUILD}/make_demo_saves ${ZRS_FONT_DIR})
