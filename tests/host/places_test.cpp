@@ -85,10 +85,11 @@ TEST_F(PlacesTest, APlaceThatIsGoneIsLeftOutAndForgotten) {
 
 TEST_F(PlacesTest, LinesThatAreNoPlaceAreSkippedAndNamesThatCannotBeKeptAreRefused) {
     std::filesystem::create_directories(dir + "/config/zrsedit");
-    std::ofstream(file) << "# a comment\n\n"
-                        << folders[0] << "\t99\tX\n"
-                        << folders[1] << "\tnot-a-number\n"
-                        << folders[2] << "\r\n";
+    // Binary: the bytes as written here on every host (a text stream would add CRs on Windows).
+    std::ofstream(file, std::ios::binary) << "# a comment\n\n"
+                                          << folders[0] << "\t99\tX\n"
+                                          << folders[1] << "\tnot-a-number\n"
+                                          << folders[2] << "\r\n";
     EXPECT_EQ(paths(), std::vector<std::string>{folders[2]});  // a CRLF line still reads
     std::string error;
     EXPECT_FALSE(places_remember(file, {folders[0] + "\tx", 0, ""}, error));

@@ -5,6 +5,9 @@
 //                                 presses its button
 //   win_poke drop TITLE PATH      waits for a window whose title starts with TITLE and drops
 //                                 PATH onto it (a WM_DROPFILES message, as Explorer sends)
+//   win_poke pick TITLE PATH      waits for a file dialog titled TITLE, types PATH as the file
+//                                 name and presses Open
+//   win_poke cancel TITLE         waits for a dialog titled TITLE and presses Cancel
 // Exit status 0, or 1 with a line on standard error when the window never came.
 #include <windows.h>
 // After windows.h, which it needs.
@@ -83,6 +86,31 @@ BOOL CALLBACK static_text(HWND w, LPARAM param) {
     return TRUE;
 }
 
+BOOL CALLBACK first_edit(HWND w, LPARAM param) {
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    if (_wcsicmp(cls, L"Edit") != 0 || !IsWindowVisible(w)) return TRUE;
+    *reinterpret_cast<HWND*>(param) = w;
+    return FALSE;
+}
+
+int pick(const std::wstring& title, const std::wstring& path) {
+    const HWND w = wait_for(title, true);
+    if (!w) return 1;
+    HWND edit = nullptr;
+    for (int waited = 0; !edit && waited < WAIT_MS; waited += 50) {
+        EnumChildWindows(w, first_edit, reinterpret_cast<LPARAM>(&edit));
+        if (!edit) Sleep(50);
+    }
+    if (!edit) {
+        std::fputs("win_poke: the dialog has no file name box\n", stderr);
+        return 1;
+    }
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(w, IDOK)));
+    return 0;
+}
+
 int launch(int argc, wchar_t** argv) {
     // No console of our own for the child to attach to.
     FreeConsole();
@@ -152,6 +180,14 @@ int main() {
     if (mode == L"launch" && argc > 2) return launch(argc - 2, argv + 2);
     if (mode == L"box" && argc == 3) return box(argv[2]);
     if (mode == L"drop" && argc == 4) return drop(argv[2], argv[3]);
-    std::fputs("usage: win_poke launch EXE [ARG...] | box TITLE | drop TITLE PATH\n", stderr);
+    if (mode == L"pick" && argc == 4) return pick(argv[2], argv[3]);
+    if (mode == L"cancel" && argc == 3) {
+        const HWND w = wait_for(argv[2], true);
+        return w && PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0) ? 0 : 1;
+    }
+    std::fputs(
+        "usage: win_poke launch EXE [ARG...] | box TITLE | drop TITLE PATH | pick TITLE PATH | "
+        "cancel TITLE\n",
+        stderr);
     return 2;
 }
