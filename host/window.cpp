@@ -54,6 +54,7 @@ struct Front {
     bool closing = false;  // a close request is waiting for its second
     bool interactive = false;
     bool fixed_scale = false;  // --scale: kept on every monitor
+    int display = 0;           // the display the scale was picked for
     Uint32 last_pump_ms = 0;
     std::string title;               // "zrsedit - NAME"
     Uint32 note_until_ms = 0;        // a notice is in the title until then (0: none)
@@ -227,6 +228,9 @@ int display_scale(int display) {
 // Moved to another monitor: a window at a whole scale of the picture (as opened, not resized
 // by the user, not full screen) takes the scale for that monitor.
 void display_changed(int display) {
+    // SDL may tell of the display the window already is on (as it is shown): nothing moved.
+    if (display == front.display) return;
+    front.display = display;
     if (front.fixed_scale ||
         (SDL_GetWindowFlags(front.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         return;
@@ -523,6 +527,7 @@ bool window_open(const Options& o, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(front.window, SCREEN_W, SCREEN_H);
+    front.display = std::max(0, SDL_GetWindowDisplayIndex(front.window));
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     notice_set_window(show_notice);
     SDL_ShowCursor(SDL_DISABLE);  // over the window: the driver draws its own pointer

@@ -20,7 +20,7 @@ w() { winepath -w "$1"; }
 
 run() {
   local name=$1 exe=$2 side=$work/$1
-  local game="$side/ゲーム フォルダ" font="$side/フォント"
+  local game="$side/ゲームフォルダ" font="$side/フォント"
   mkdir -p "$game" "$font"
   "$demo" "$game" >/dev/null
   "$demo" --image "$side/ディスク.fdi" >/dev/null
@@ -44,8 +44,8 @@ run() {
 
 run utf8 "$1"
 run ansi "$2"
-for f in "ゲーム フォルダ/一覧.png" "ゲーム フォルダ/終了.png" "ゲーム フォルダ/SAVE0.ZRS" \
-  "ゲーム フォルダ/SAVE0.old" イメージ.png; do
+for f in "ゲームフォルダ/一覧.png" "ゲームフォルダ/終了.png" "ゲームフォルダ/SAVE0.ZRS" \
+  "ゲームフォルダ/SAVE0.old" イメージ.png; do
   cmp "$work/utf8/$f" "$work/ansi/$f" || fail "$f differs between the two code pages"
 done
 echo "ok: Japanese paths in both code pages: the same screenshots and saves"

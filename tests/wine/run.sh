@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build's tests under Wine, for CI: every test program through ctest's emulator in
 # one Wine prefix whose server is started first (else each test waits for a server of its own),
-# the X tests (the window's; the exe's message box, a real drop, the file dialog) under Xvfb,
-# each in a prefix of its own, then the zip end to end; every prefix set to Windows 7, the
-# oldest the exe is for.
+# the X tests (the window's; the exe's message box, a real drop, the file dialog, its DPI scale)
+# under Xvfb, each in a prefix of its own, then the zip end to end; every prefix set to Windows
+# 7, the oldest the exe is for.
 #   tests/wine/run.sh WINDOWS_BUILD LINUX_BUILD     (after `make windows` and `make test`)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -19,7 +19,7 @@ cmake -S . -B "$win" -DZRS_HOST_BUILD="$linux" >/dev/null
   >"$win/tests-build.log" 2>&1 || { tail -30 "$win/tests-build.log"; exit 1; }
 
 main=$win/wine/main
-x_tests=(window_picture window_input message_box exe_drop exe_chooser)
+x_tests=(window_picture window_input message_box exe_drop exe_chooser exe_scale)
 if [ ! -f "$main/system.reg" ]; then
   mkdir -p "$win/wine"
   WINEPREFIX=$main wineboot -i >/dev/null 2>&1

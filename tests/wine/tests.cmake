@@ -1,7 +1,7 @@
 # The Windows exe as Windows meets it, under Wine (tests/wine/run.sh runs them): its PE header
 # and resources; under Xvfb, each in a Wine prefix of its own as the X tests are, a start-up
-# failure without a console shown in a message box, a real drop onto the window and the file
-# dialog at a start without saves. win_poke does to the exe what Explorer
+# failure without a console shown in a message box, a real drop onto the window, the file
+# dialog at a start without saves and the window's scale for the monitor's DPI. win_poke does to the exe what Explorer
 # would: start it without a console, read and close its message box, drop a file onto it.
 if(NOT WIN32)
   return()
@@ -23,7 +23,10 @@ if(ZRS_HOST_BUILD)
   add_test(NAME x11.exe_chooser
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/chooser.sh $<TARGET_FILE:zrsedit>
                    $<TARGET_FILE:win_poke> ${ZRS_HOST_BUILD}/make_demo_saves)
-  list(APPEND ZRS_WINE_X_TESTS x11.exe_drop x11.exe_chooser)
+  add_test(NAME x11.exe_scale
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/window_scale.sh $<TARGET_FILE:zrsedit>
+                   ${ZRS_HOST_BUILD}/make_demo_saves)
+  list(APPEND ZRS_WINE_X_TESTS x11.exe_drop x11.exe_chooser x11.exe_scale)
 endif()
 foreach(t ${ZRS_WINE_X_TESTS})
   set_tests_properties(${t} PROPERTIES
