@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <vector>
 
@@ -57,6 +58,7 @@ bool redirected(DWORD which) {
 }
 
 bool console_attached = false;
+UINT console_code_page = 0;
 bool stderr_redirected = false;
 
 std::string file_name(const std::string& path) {
@@ -79,7 +81,15 @@ void os_console_init() {
             SetStdHandle(STD_OUTPUT_HANDLE, HANDLE(_get_osfhandle(_fileno(stdout))));
         if (!stderr_redirected && std::freopen("CONOUT$", "wb", stderr))
             SetStdHandle(STD_ERROR_HANDLE, HANDLE(_get_osfhandle(_fileno(stderr))));
+        // The console is the user's: its code page is put back at the end, once everything
+        // written has reached it in UTF-8.
+        console_code_page = GetConsoleOutputCP();
         SetConsoleOutputCP(CP_UTF8);
+        std::atexit([] {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            SetConsoleOutputCP(console_code_page);
+        });
     }
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);

@@ -35,10 +35,16 @@ stop() {
   for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -k 2>/dev/null || true; done
 }
 trap stop EXIT
+# Every prefix shows the oldest Windows the exe is built for (7, version 6.1): set once, before
+# its server is kept running, so that nothing started here without a display stays on for the
+# X tests (their windows would get a desktop of no size).
+for p in "${prefixes[@]}"; do
+  grep -q '^"CurrentVersion"="6.1"' "$p/system.reg" 2>/dev/null && continue
+  WINEPREFIX=$p winecfg -v win7 >/dev/null 2>&1
+  WINEPREFIX=$p wineserver -w
+done
 # A server already running for a prefix (an earlier run still ending) is used as it is.
 for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -p 2>/dev/null || true; done
-# Every prefix shows the oldest Windows the exe is built for (7, version 6.1).
-for p in "${prefixes[@]}"; do WINEPREFIX=$p winecfg -v win7 >/dev/null 2>&1; done
 WINEPREFIX=$main wineboot >/dev/null 2>&1
 ver=$(WINEPREFIX=$main wine cmd /c ver 2>/dev/null | tr -d '\r' | grep -o 'Windows [0-9.]*' || true)
 [[ "$ver" == "Windows 6.1."* ]] || { echo "FAIL: the Wine prefix shows '$ver', not Windows 7 (6.1)"; exit 1; }
