@@ -1,8 +1,10 @@
-// The chooser on a POSIX desktop: zenity (GNOME and most others) or kdialog (KDE), whichever
-// is found on PATH, run as a child process. Neither can pick "a folder or a file" in one
-// dialog, so a short list comes first: the places opened last, then "a game folder..." and
-// "a disk image...", each leading to that kind of file dialog, which starts beside the place
-// opened last.
+// The chooser on a POSIX desktop: the desktop portal's file dialog where a session bus and a
+// portal exist, else zenity (GNOME and most others) or kdialog (KDE), whichever is found on
+// PATH, run as a child process. None of them picks "a folder or a file" in one dialog. The
+// portal's dialog picks a file: a disk image, or a save file, which stands for its folder; it
+// starts beside the place opened last. For zenity and kdialog a short list comes first: the
+// places opened last, then "a game folder..." and "a disk image...", each leading to that kind
+// of file dialog, which starts beside the place opened last.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include "host/chooser.h"
 #include "host/os.h"
 #include "host/places.h"
+#include "host/portal.h"
 #include "machine/dos/hostfile.h"
 
 extern char** environ;
@@ -33,6 +36,7 @@ struct Words {
     const char* images;
     const char* all;
     const char* partition;
+    const char* portal;  // the portal dialog's title, after "zrsedit - "
 };
 
 constexpr Words ENGLISH = {"Open a game folder or a disk image",
@@ -41,21 +45,16 @@ constexpr Words ENGLISH = {"Open a game folder or a disk image",
                            "Place",
                            "Disk images",
                            "All files",
-                           "partition"};
-constexpr Words JAPANESE = {
-    "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3"
-    "\x83\x80\xE3\x81\x8B\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF\xE3\x82\xA4\xE3\x83"
-    "\xA1\xE3\x83\xBC\xE3\x82\xB8\xE3\x82\x92\xE9\x96\x8B\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x99",
-    "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3"
-    "\x83\x80\xE3\x82\x92\xE9\x81\xB8\xE3\x81\xB6...",
-    "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF\xE3\x82\xA4\xE3\x83\xA1\xE3\x83\xBC\xE3"
-    "\x82\xB8\xE3\x82\x92\xE9\x81\xB8\xE3\x81\xB6...",
-    "\xE5\xA0\xB4\xE6\x89\x80",
-    "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF\xE3\x82\xA4\xE3\x83\xA1\xE3\x83\xBC\xE3"
-    "\x82\xB8",
-    "\xE3\x81\x99\xE3\x81\xB9\xE3\x81\xA6\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3"
-    "\x83\xAB",
-    "\xE3\x83\x91\xE3\x83\xBC\xE3\x83\x86\xE3\x82\xA3\xE3\x82\xB7\xE3\x83\xA7\xE3\x83\xB3"};
+                           "partition",
+                           "a disk image, or a save file in the game's folder"};
+constexpr Words JAPANESE = {"ゲームのフォルダかディスクイメージを開きます",
+                            "ゲームのフォルダを選ぶ...",
+                            "ディスクイメージを選ぶ...",
+                            "場所",
+                            "ディスクイメージ",
+                            "すべてのファイル",
+                            "パーティション",
+                            "ディスクイメージか、ゲームのフォルダのセーブファイルを選んでください"};
 
 // The program `name` on PATH, or "".
 std::string on_path(const std::string& name) {
@@ -203,11 +202,33 @@ std::string with_kdialog(const std::string& kdialog, const std::string& title,
     return run_dialog(pick, path) ? path : "";
 }
 
+// SAVE0.ZRS .. SAVE9.ZRS in any case of letters.
+bool is_save_file(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (char& c : name) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return name.size() == 9 && name.compare(0, 4, "SAVE") == 0 && name[4] >= '0' &&
+           name[4] <= '9' && name.compare(5, 4, ".ZRS") == 0;
+}
+
 }  // namespace
 
 std::string choose_place(const std::string& title) {
     const Words& w = os_locale_japanese() ? JAPANESE : ENGLISH;
     const std::vector<Place> places = places_read(places_file());
+    std::vector<std::string> globs;
+    for (const char* e : IMAGE_EXTENSIONS) {
+        std::string up = e;
+        for (char& c : up) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+        globs.push_back(std::string("*.") + e);
+        globs.push_back("*." + up);
+    }
+    std::string path;
+    const PortalResult r =
+        portal_pick(title + ": " + w.portal, false, places.empty() ? "" : parent_of(places[0].path),
+                    {{w.images, globs}, {w.all, {"*"}}}, path);
+    if (r == PortalResult::picked) return is_save_file(path) ? parent_of(path) : path;
+    if (r == PortalResult::cancelled) return "";
     if (const std::string zenity = on_path("zenity"); !zenity.empty())
         return with_zenity(zenity, title, places, w);
     if (const std::string kdialog = on_path("kdialog"); !kdialog.empty())

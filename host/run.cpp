@@ -171,9 +171,11 @@ int host_run(const Options& options) {
     Opened now;
     now.o = options;
     // A window started without DIR where no game is asks for one; cancelled, or with no
-    // dialog on this desktop, the editor starts here as it always did.
+    // dialog on this desktop, the editor starts here as it always did. A scripted run is
+    // the same every time: it never asks, and remembers nothing.
+    const bool interactive = !options.headless && options.script.empty();
     bool chosen = false;
-    if (!options.headless && options.dir.empty() && !folder_has_saves(".")) {
+    if (interactive && options.dir.empty() && !folder_has_saves(".")) {
         const std::string place = choose_place(chooser_title());
         if (!place.empty()) {
             now.o = options_for(place);
@@ -234,8 +236,8 @@ int host_run(const Options& options) {
         }
         const Place place = place_of(now);
         notice_place_opened(place, image);
-        if (window) {
-            window_set_title("zrsedit - " + place_name(place));
+        if (window) window_set_title("zrsedit - " + place_name(place));
+        if (interactive) {
             std::string why;
             places_remember(places_file(), place, why);  // a list not kept only offers less
             if (!image && !folder_has_saves(now.o.dir.empty() ? "." : now.o.dir))

@@ -16,8 +16,9 @@ if [ "${1:-}" = web ]; then
   packages=(cmake make g++ pkg-config emscripten chromium xfonts-shinonome dpkg-dev xz-utils)
 else
   packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev xfonts-shinonome libpng-dev
+            libdbus-1-dev
             googletest libgtest-dev libbenchmark-dev
-            xvfb xdotool x11-apps clang libclang-rt-14-dev valgrind)
+            xvfb xdotool x11-apps x11-utils clang libclang-rt-14-dev valgrind)
   # The disk-image tests make and check their fixtures with these (never used at run time).
   packages+=(mtools dosfstools)
   # The Debian package: CPack's tools for it (dpkg-shlibdeps, file) and its test's checkers.

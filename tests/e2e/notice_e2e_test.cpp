@@ -55,8 +55,8 @@ TEST_F(NoticeE2E, ReadOnlySaveFilesAreNamedInTheUsersLanguage) {
     EXPECT_NE(r.err.find("zrsedit: SAVE1.ZRS cannot be opened for editing, being read-only"),
               std::string::npos)
         << r.err;
-#ifndef _WIN32
-    // Windows takes the language from the user's settings, never from LANG.
+#if !defined(_WIN32)
+    // (Windows takes the user's interface language, not the environment's.)
     r = run(game, PICK_SLOT2, "ja_JP.UTF-8");
     EXPECT_NE(r.err.find("SAVE1.ZRS は読み取り専用"), std::string::npos) << r.err;
 #endif

@@ -85,7 +85,6 @@ TEST_F(PlacesTest, APlaceThatIsGoneIsLeftOutAndForgotten) {
 
 TEST_F(PlacesTest, LinesThatAreNoPlaceAreSkippedAndNamesThatCannotBeKeptAreRefused) {
     std::filesystem::create_directories(dir + "/config/zrsedit");
-    // Binary: the bytes as written here on every host (a text stream would add CRs on Windows).
     std::ofstream(file, std::ios::binary) << "# a comment\n\n"
                                           << folders[0] << "\t99\tX\n"
                                           << folders[1] << "\tnot-a-number\n"

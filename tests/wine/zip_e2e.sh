@@ -22,6 +22,7 @@ exe=$work/unpacked/zrsedit-windows-x64/zrsedit.exe
 [ -f "$exe" ] || fail "no zrsedit-windows-x64/zrsedit.exe in the zip"
 extra=$(cd "$work/unpacked/zrsedit-windows-x64" && ls | grep -viE '^(zrsedit\.exe|README(-ja)?\.txt|(FONTS-)?LICENSE\.txt|.*\.pcf\.gz)$' || true)
 [ -z "$extra" ] || fail "unexpected files in the zip: $extra"
+grep -q "MIT License" "$work/unpacked/zrsedit-windows-x64/LICENSE.txt" || fail "no licence in the zip"
 # Notepad of every Windows version reads the Japanese README as UTF-8 by its byte order mark.
 [ "$(head -c 3 "$work/unpacked/zrsedit-windows-x64/README-ja.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
   fail "README-ja.txt does not start with a UTF-8 byte order mark"

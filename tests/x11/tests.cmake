@@ -35,6 +35,12 @@ if(X11LIB_FOUND)
   target_link_libraries(x_drop PRIVATE PkgConfig::X11LIB)
   set(ZRS_X11_TESTS window_picture:xwd_check window_input:xwd_check:x_close
                     window_drop:xwd_check:x_close:x_drop)
+  # The chooser through the desktop portal, where the build speaks D-Bus.
+  if(DBUS_FOUND)
+    add_executable(fake_portal tests/x11/fake_portal.cpp)
+    target_link_libraries(fake_portal PRIVATE PkgConfig::DBUS)
+    list(APPEND ZRS_X11_TESTS window_portal:x_close:fake_portal)
+  endif()
 else()
   set(ZRS_X11_TESTS window_picture:xwd_check)
 endif()

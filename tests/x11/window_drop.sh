@@ -5,30 +5,15 @@
 # while a slot is open changes nothing. Started without DIR in an empty folder, the editor asks
 # the desktop's chooser (a stand-in zenity here, with no portal) and opens what it names; the
 # place is remembered and offered first at the next start, and forgotten once it is gone.
+# Without a console, the host's line on a read-only save file also comes in a message box.
 # Usage: window_drop.sh ZRSEDIT MAKE_DEMO_SAVES XWD_CHECK X_CLOSE X_DROP
 ZRS=$1 DEMO=$2 CHECK=$3 CLOSE=$4 DROP=$5
 . "$(dirname "$0")/x11_lib.sh"
+. "$(dirname "$0")/title_lib.sh"
+command -v xwininfo >/dev/null || { echo "no xwininfo: skipped"; exit $SKIP; }
 start_x 1600x1000x24
 export XDG_CONFIG_HOME=$WORK/config
 unset DBUS_SESSION_BUS_ADDRESS
-
-# Waits (at most 20 s) for window `1`'s title to be `2`.
-wait_title() {
-  for _ in $(seq 400); do
-    [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ] && return 0
-    sleep 0.05
-  done
-  fail "the title is '$(xdotool getwindowname "$1")', not '$2'"
-}
-
-# Ends the editor at once (two closes) and waits for it.
-close_now() {
-  "$CLOSE" "$1"
-  sleep 0.2
-  "$CLOSE" "$1"
-  wait_exit "$APP_PID" 10
-  APP_PID=
-}
 
 demo_dir "$WORK/a"
 "$DEMO" --image "$WORK/demo.fdi" >/dev/null
@@ -100,6 +85,35 @@ title=$(xdotool getwindowname "$win")
 [[ $title == "zrsedit - a - a slot is open"* ]] || fail "the title says '$title'"
 close_now "$win"
 
+# Without a console the host's line about a read-only save file comes in a message box too.
+demo_dir "$WORK/ro"
+chmod 0444 "$WORK/ro/SAVE1.ZRS"
+"$ZRS" --scale 1 "$WORK/ro" >/dev/null 2>"$WORK/ro.err" &
+APP_PID=$!
+win=$(wait_window) || fail "no window appeared"
+capture_settled "$win" "$WORK/ro.xwd"
+xdotool mousemove --window "$win" 600 20
+sleep 0.2
+xdotool key Down Down Return
+# (SDL names its box in UTF-8 only, which xdotool does not match: xwininfo lists it.)
+message_box() { xwininfo -root -tree | awk '/^ +0x[0-9a-f]+ "zrsedit": / {print $1; exit}'; }
+box=
+for _ in $(seq 400); do
+  box=$(message_box)
+  [ -n "$box" ] && break
+  sleep 0.05
+done
+[ -n "$box" ] || fail "no message box came"
+grep -q "SAVE1.ZRS cannot be opened for editing, being read-only" "$WORK/ro.err" ||
+  fail "no line about the read-only save file"
+"$CLOSE" "$((box))"
+for _ in $(seq 200); do
+  [ -z "$(message_box)" ] && break
+  sleep 0.05
+done
+[ -z "$(message_box)" ] || fail "the box stayed"
+close_now "$win"
+
 # Started without DIR in an empty folder: the stand-in chooser's pick is opened.
 mkdir -p "$WORK/bin" "$WORK/empty"
 demo_dir "$WORK/chosen"
@@ -108,7 +122,7 @@ cat >"$WORK/bin/zenity" <<FAKE
 echo "\$*" >>"$WORK/zenity.log"
 case "\$*" in
   *--list*) [ -f "$WORK/pick" ] && exec cat "$WORK/pick"; exit 1 ;;
-  *--file-selection*) echo "$WORK/chosen"; exit 0 ;;
+  *--file-selection*) exec cat "$WORK/file" ;;
 esac
 exit 1
 FAKE
@@ -119,6 +133,7 @@ start_in_empty() {
   win=$(wait_window) || fail "no window appeared"
 }
 echo folder >"$WORK/pick"
+echo "$WORK/chosen" >"$WORK/file"
 start_in_empty
 wait_title "$win" "zrsedit - chosen"
 close_now "$win"
@@ -139,7 +154,16 @@ rm -rf "$WORK/chosen"
 rm -f "$WORK/pick"
 start_in_empty
 wait_title "$win" "zrsedit - empty"
-close_now "$win"
 grep -q "$WORK/chosen" "$WORK/zenity.log" && fail "a place that is gone was offered"
 grep -q "no save file" "$WORK/chooser.err" || fail "no word that the folder holds no save file"
+# Alt+O on the file list asks again and opens the image picked.
+echo image >"$WORK/pick"
+echo "$WORK/demo.fdi" >"$WORK/file"
+capture_settled "$win" "$WORK/empty.xwd"
+xdotool mousemove --window "$win" 600 20
+sleep 0.2
+xdotool key alt+o
+wait_title "$win" 'zrsedit - demo.fdi::\SAVEDATA'
+grep -q -- "--file-filter=Disk images | \*.fdi" "$WORK/zenity.log" || fail "the image dialog has no filter"
+close_now "$win"
 echo "ok"
