@@ -18,7 +18,15 @@ wineboot >/dev/null 2>&1
 mkdir "$WORK/empty"
 demo_dir "$WORK/game"
 dialog="zrsedit - open a game"
-title() { timeout 20 xdotool search --sync --onlyvisible --name "^zrsedit - $1\$" >/dev/null; }
+# Searched again until found: a search that meets a window being destroyed (the dialog's, the
+# editor's as it starts again) fails at once.
+title() {
+  for _ in $(seq 80); do
+    xdotool search --onlyvisible --name "^zrsedit - $1\$" >/dev/null 2>&1 && return 0
+    sleep 0.25
+  done
+  return 1
+}
 
 for answer in pick cancel; do
   (cd "$WORK/empty" && exec wine "$EXE") 2>"$WORK/err.txt" &

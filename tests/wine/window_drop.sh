@@ -19,7 +19,15 @@ demo_dir "$WORK/first"
 demo_dir "$WORK/second"
 printf 'a README, not a game\r\n' >"$WORK/README.txt"
 w() { winepath -w "$1"; }
-title() { timeout 20 xdotool search --sync --onlyvisible --name "^zrsedit - $1\$" >/dev/null; }
+# Searched again until found: a search that meets a window being destroyed (the dialog's, the
+# editor's as it starts again) fails at once.
+title() {
+  for _ in $(seq 80); do
+    xdotool search --onlyvisible --name "^zrsedit - $1\$" >/dev/null 2>&1 && return 0
+    sleep 0.25
+  done
+  return 1
+}
 
 wine "$EXE" "$(w "$WORK/first")" 2>"$WORK/err.txt" &
 APP_PID=$!
