@@ -42,14 +42,24 @@ bench: deps
 	@bench/run.sh $(BENCH_BUILD)
 
 # The Windows zip, cross-built with mingw-w64: $(WINDOWS_BUILD)/zrsedit-windows-x64.zip. The
-# libraries it links are built from Debian source packages once per build tree.
+# libraries it links are built from Debian source packages once per build tree; the exe's icon
+# is cut from the editor's screen by the Linux build's tools. One line per step, each step's
+# output in a log whose end is shown when it fails.
 windows:
 	@tools/install-deps.sh windows
 	@tools/windows-deps.sh $(WINDOWS_BUILD)
-	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-		-DZRS_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps -DZRS_BENCH=OFF -DZRS_WERROR=$(ZRS_WERROR) \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
+	@mkdir -p $(BUILD)
+	@echo "building the icon's tools in $(BUILD) (output in $(BUILD)/icon-tools.log)"
+	@{ cmake -S . -B $(BUILD) -DZRS_WERROR=$(ZRS_WERROR) $(CMAKE_FLAGS) && \
+	   cmake --build $(BUILD) -j $(JOBS) --target zrsedit make_demo_saves make_icon; } \
+		>$(BUILD)/icon-tools.log 2>&1 || { tail -n 40 $(BUILD)/icon-tools.log; echo "the build failed"; false; }
+	@echo "building the zip in $(WINDOWS_BUILD) (output in $(WINDOWS_BUILD)/build.log)"
+	@{ cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DZRS_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps -DZRS_HOST_BUILD=$(abspath $(BUILD)) \
+		-DZRS_BENCH=OFF -DZRS_WERROR=$(ZRS_WERROR) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+	   cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip; } \
+		>$(WINDOWS_BUILD)/build.log 2>&1 || { tail -n 40 $(WINDOWS_BUILD)/build.log; echo "the build failed"; false; }
+	@echo "$(WINDOWS_BUILD)/zrsedit-windows-x64.zip"
 
 # The editor as a static web page in build-web/site/, and a local server for it.
 web:

@@ -1,6 +1,6 @@
 # The Windows download: build-windows/zrsedit-windows-x64.zip, one folder holding the exe
 # (stripped, static), the two default fonts beside it with their licence, the program's
-# licence (LICENSE.txt) and a README.
+# licence (LICENSE.txt) and READMEs in English and Japanese.
 set(ZRS_ZIP_NAME zrsedit-windows-x64)
 set(ZRS_ZIP_STAGE ${CMAKE_BINARY_DIR}/zip-stage)
 set(ZRS_FONT_DIR /usr/share/fonts/X11/misc)
@@ -25,8 +25,12 @@ add_custom_command(
           -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
           -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/README.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+  # UTF-8 with a byte order mark, by which Notepad of Windows 7 knows it.
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/packaging/windows/README-ja.txt
+          -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/README-ja.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -E chdir ${ZRS_ZIP_STAGE}
           zip -q -r -X ${CMAKE_BINARY_DIR}/${ZRS_ZIP_NAME}.zip ${ZRS_ZIP_NAME}
-  DEPENDS zrsedit ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt ${CMAKE_SOURCE_DIR}/LICENSE
+  DEPENDS zrsedit ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
+          ${CMAKE_SOURCE_DIR}/packaging/windows/README-ja.txt ${CMAKE_SOURCE_DIR}/LICENSE
   VERBATIM)
 add_custom_target(windows_zip DEPENDS ${CMAKE_BINARY_DIR}/${ZRS_ZIP_NAME}.zip)

@@ -1,11 +1,10 @@
 #include "host/image.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <vector>
 
 #include "app/save.h"
+#include "host/report.h"
 #include "machine/dos/hostfile.h"
 
 namespace {
@@ -14,7 +13,7 @@ GameDir refuse(const std::string& line, std::vector<std::string>* lines) {
     if (lines)
         lines->push_back(line);
     else
-        std::fprintf(stderr, "zrsedit: %s\n", line.c_str());
+        report_failure(line);
     return GameDir::refused;
 }
 
@@ -47,16 +46,16 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
     note.clear();
     const std::string dir = o.dir.empty() ? "." : o.dir;
     ImageRequest req;
-    struct stat st {};
-    const bool exists = ::stat(dir.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
+    HostStat st;
+    const bool exists = host_stat(dir, true, st);
+    if (exists && st.kind == HostNodeKind::dir) {
         if (o.partition || o.disk)
             return refuse(std::string(o.partition ? "--partition" : "--disk") +
                               " is for a disk image, and '" + dir + "' is a directory",
                           lines);
         return GameDir::folder;
     }
-    if (exists && S_ISREG(st.st_mode)) {
+    if (exists && st.kind == HostNodeKind::file) {
         req.image = dir;
     } else if (image_split_arg(dir, req.image, req.dir)) {
         req.dir_given = true;
@@ -81,14 +80,14 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
         if (lines)
             lines->push_back(s);
         else
-            std::fprintf(stderr, "%s\n", s.c_str());
+            report_detail(s);
     }
     return GameDir::refused;
 }
 
 std::string game_dir_image(const std::string& dir) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return S_ISREG(st.st_mode) ? dir : "";
+    HostStat st;
+    if (host_stat(dir, true, st)) return st.kind == HostNodeKind::file ? dir : "";
     std::string image, inner;
     return image_split_arg(dir, image, inner) ? image : "";
 }

@@ -1,28 +1,50 @@
 // Process entry: parses the command line and runs the editor on the stand-in machine.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/info.h"
 #include "host/options.h"
 #include "host/os.h"
+#include "host/report.h"
 #include "host/run.h"
 
-int main(int argc, char** argv) {
-    os_console_init();
+namespace {
+
+int run(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     Options o;
     std::string error;
-    if (!options_parse(argc, argv, o, error)) {
-        std::fprintf(stderr, "zrsedit: %s\n%s", error.c_str(), options_usage());
+    if (!options_parse(int(args.size()), argv.data(), o, error)) {
+        report_failure(error);
+        std::fputs(options_usage().c_str(), stderr);
         return EXIT_USAGE;
     }
     if (o.help) {
-        std::fputs(options_usage(), stdout);
+        std::fputs(options_usage().c_str(), stdout);
         return EXIT_OK;
     }
     if (o.version) {
-        std::puts("zrsedit 1.0a");
+        std::puts("zrsedit " ZRS_VERSION);
         return EXIT_OK;
     }
     if (o.info) return info_print(o);
     return host_run(o);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    os_console_init();
+    std::vector<std::string> args = os_arguments(argc, argv);
+    const int status = run(args);
+    std::fflush(stdout);
+    // Started without a console (a double-click, a drop onto the exe), the line that ended the
+    // run would be seen by no one.
+    if ((status == EXIT_USAGE || status == EXIT_MACHINE) && !report_text().empty() &&
+        !host_has_console())
+        os_show_failure(report_text());
+    return status;
 }

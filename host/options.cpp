@@ -2,7 +2,11 @@
 
 #include <charconv>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "host/os.h"
+#include "machine/display/crtbios.h"
 
 namespace {
 
@@ -155,7 +159,10 @@ bool options_parse(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
-const char* options_usage() {
+namespace {
+
+// The --help text; @ANK@ and @KANJI@ stand for the default fonts where this host keeps them.
+const char* usage_template() {
     return "usage: zrsedit [OPTIONS] [DIR | IMAGE | IMAGE::PATH]\n"
            "Runs the save editor on a stand-in PC-9801 with DIR (default: the current\n"
            "directory) as its current directory.\n"
@@ -180,8 +187,10 @@ const char* options_usage() {
            "  --no-mouse          the machine has no mouse driver\n"
            "  --no-ems            the machine has no EMS manager\n"
            "  --ems-pages N       free EMS pages (default 256)\n"
-           "  --ank-font FILE     8x16 single-byte font (default: xfonts-shinonome)\n"
-           "  --kanji-font FILE   16x16 JIS X 0208 font (default: xfonts-shinonome)\n"
+           "  --ank-font FILE     8x16 single-byte font, default:\n"
+           "                      @ANK@\n"
+           "  --kanji-font FILE   16x16 JIS X 0208 font, default:\n"
+           "                      @KANJI@\n"
            "  --font-rom FILE     a character-generator dump, FONT.ROM or FONT.BMP (default:\n"
            "                      one of those names in DIR, else the fonts above)\n"
            "  --first             several DIRs may be given (as a desktop hands them over):\n"
@@ -211,4 +220,16 @@ const char* options_usage() {
            "2 for a command line or script that cannot be used, 3 when the script ran out\n"
            "while the editor was waiting for input, 4 when the machine cannot start (no\n"
            "display for the window, a font that cannot be read).\n";
+}
+
+}  // namespace
+
+std::string options_usage() {
+    // Beside the exe on Windows, Debian's package's files elsewhere.
+    std::string ank = CHARGEN_DEFAULT_ANK, kanji = CHARGEN_DEFAULT_KANJI;
+    os_default_fonts(ank, kanji);
+    std::string text = usage_template();
+    for (const auto& [mark, path] : {std::pair{"@ANK@", &ank}, std::pair{"@KANJI@", &kanji}})
+        text.replace(text.find(mark), std::strlen(mark), *path);
+    return text;
 }

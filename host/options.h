@@ -23,4 +23,5 @@ struct Options {
 
 // False with the reason when the command line cannot be used.
 bool options_parse(int argc, char** argv, Options& o, std::string& error);
-const char* options_usage();
+// The --help text, naming the default fonts where this host keeps them.
+std::string options_usage();

@@ -1,14 +1,33 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <SDL.h>
+#include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <vector>
 
 #include "host/os.h"
 #include "machine/display/crtbios.h"
 
 namespace {
+
+std::string utf8(const wchar_t* w, int n) {
+    const int len = WideCharToMultiByte(CP_UTF8, 0, w, n, nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(len > 0 ? len : 0), '\0');
+    if (len > 0) WideCharToMultiByte(CP_UTF8, 0, w, n, out.data(), len, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide(const std::string& s) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n);
+    return out;
+}
 
 // The folder of the running exe, with its trailing separator, in UTF-8 (the exe's manifest
 // makes UTF-8 the code page of every narrow call, std::fopen included).
@@ -24,29 +43,23 @@ std::string exe_folder() {
         path.resize(path.size() * 2);
     }
     while (!path.empty() && path.back() != L'\\' && path.back() != L'/') path.pop_back();
-    int len = WideCharToMultiByte(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0, nullptr,
-                                  nullptr);
-    std::string out(size_t(len > 0 ? len : 0), '\0');
-    if (len > 0)
-        WideCharToMultiByte(CP_UTF8, 0, path.data(), int(path.size()), out.data(), len, nullptr,
-                            nullptr);
-    return out;
+    return utf8(path.data(), int(path.size()));
 }
 
-std::wstring wide(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
-    return out;
+// A standard handle the process was given as a file, a pipe or a device other than a console
+// (NUL): output sent there stays there.
+bool redirected(DWORD which) {
+    HANDLE h = GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    const DWORD type = GetFileType(h);
+    DWORD mode = 0;
+    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE ||
+           (type == FILE_TYPE_CHAR && !GetConsoleMode(h, &mode));
 }
 
-std::string narrow(const std::wstring& w) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+bool console_attached = false;
+UINT console_code_page = 0;
+bool stderr_redirected = false;
 
 std::string file_name(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
@@ -56,9 +69,49 @@ std::string file_name(const std::string& path) {
 }  // namespace
 
 void os_console_init() {
-    SetConsoleOutputCP(CP_UTF8);
+    const bool in = redirected(STD_INPUT_HANDLE), out = redirected(STD_OUTPUT_HANDLE);
+    stderr_redirected = redirected(STD_ERROR_HANDLE);
+    // A window program gets no console; started from one (cmd, PowerShell, a script), it
+    // writes to that console where its output was not sent elsewhere.
+    console_attached = AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+    if (console_attached) {
+        if (!in && std::freopen("CONIN$", "rb", stdin))
+            SetStdHandle(STD_INPUT_HANDLE, HANDLE(_get_osfhandle(_fileno(stdin))));
+        if (!out && std::freopen("CONOUT$", "wb", stdout))
+            SetStdHandle(STD_OUTPUT_HANDLE, HANDLE(_get_osfhandle(_fileno(stdout))));
+        if (!stderr_redirected && std::freopen("CONOUT$", "wb", stderr))
+            SetStdHandle(STD_ERROR_HANDLE, HANDLE(_get_osfhandle(_fileno(stderr))));
+        // The console is the user's: its code page is put back at the end, once everything
+        // written has reached it in UTF-8.
+        console_code_page = GetConsoleOutputCP();
+        SetConsoleOutputCP(CP_UTF8);
+        std::atexit([] {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            SetConsoleOutputCP(console_code_page);
+        });
+    }
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+}
+
+bool host_has_console() {
+    return console_attached || stderr_redirected;
+}
+
+std::vector<std::string> os_arguments(int argc, char** argv) {
+    int n = 0;
+    wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (!w) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> args;
+    for (int i = 0; i < n; i++) args.push_back(utf8(w[i], int(wcslen(w[i]))));
+    LocalFree(w);
+    return args;
+}
+
+void os_show_failure(const std::string& line) {
+    MessageBoxW(nullptr, wide(line).c_str(), L"zrsedit", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 void os_default_fonts(std::string& ank, std::string& kanji) {
@@ -72,12 +125,13 @@ std::string os_font_hint() {
            " beside zrsedit.exe, or name the fonts with --ank-font and --kanji-font";
 }
 
-bool os_display_present(std::string&) {
-    return true;
+float os_display_dpi(int display) {
+    float dpi = 0;
+    return SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0 ? dpi : 0;
 }
 
-bool host_has_console() {
-    return GetConsoleWindow() != nullptr;
+bool os_display_present(std::string&) {
+    return true;
 }
 
 bool os_locale_japanese() {
@@ -87,7 +141,7 @@ bool os_locale_japanese() {
 std::string os_config_folder() {
     const wchar_t* app_data = _wgetenv(L"APPDATA");
     if (!app_data || !*app_data) return "";
-    return narrow(app_data) + "\\zrsedit";
+    return utf8(app_data, int(wcslen(app_data))) + "\\zrsedit";
 }
 
 bool os_make_folders(const std::string& path) {
@@ -115,5 +169,5 @@ std::string os_absolute_path(const std::string& path) {
     n = GetFullPathNameW(w.c_str(), n, out.data(), nullptr);
     if (n == 0 || n >= out.size()) return path;
     out.resize(n);
-    return narrow(out);
+    return utf8(out.data(), int(out.size()));
 }

@@ -56,7 +56,7 @@ std::string places_file() {
 
 std::vector<Place> places_read(const std::string& file) {
     std::vector<Place> out;
-    std::FILE* f = file.empty() ? nullptr : std::fopen(file.c_str(), "rb");
+    std::FILE* f = file.empty() ? nullptr : host_fopen(file, "rb");
     if (!f) return out;
     std::string text;
     char buf[4096];
@@ -99,7 +99,7 @@ bool places_remember(const std::string& file, const Place& p, std::string& error
     }
     // Written beside and renamed over, so that a run ended half way leaves the old list.
     const std::string fresh = file + ".new";
-    std::FILE* f = std::fopen(fresh.c_str(), "wb");
+    std::FILE* f = host_fopen(fresh, "wb");
     if (!f) {
         error = "cannot write " + fresh + ": " + std::strerror(errno);
         return false;
@@ -114,7 +114,7 @@ bool places_remember(const std::string& file, const Place& p, std::string& error
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fclose(f) == 0 && ok;
     if (!ok || !os_replace_file(fresh, file)) {
-        std::remove(fresh.c_str());
+        host_remove(fresh);
         error = "cannot write " + file;
         return false;
     }

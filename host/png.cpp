@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/dos/hostfile.h"
+
 namespace {
 
 struct PngErrors {
@@ -61,7 +63,7 @@ bool png_write(const std::string& path, const Frame& frame, std::string& error) 
     for (int y = 0; y < SCREEN_H; y++)
         rows[size_t(y)] = const_cast<png_bytep>(&frame.pixels[size_t(y * SCREEN_W)]);
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = host_fopen(path, "wb");
     if (!f) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
         return false;

@@ -15,6 +15,7 @@
 #include "host/places.h"
 #include "host/png.h"
 #include "host/pump.h"
+#include "host/report.h"
 #include "host/script.h"
 #include "host/window.h"
 #include "machine/display/fontrom.h"
@@ -200,13 +201,13 @@ int host_run(const Options& options) {
     if (!options.script.empty()) {
         std::string text, error;
         if (!script_read(options.script, text, error)) {
-            std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
+            report_failure(error);
             return EXIT_USAGE;
         }
         if (!script_parse(text, pump.actions, error)) {
-            std::fprintf(stderr, "zrsedit: script %s: %s\n",
-                         options.script == "-" ? "(standard input)" : options.script.c_str(),
-                         error.c_str());
+            report_failure("script " +
+                           (options.script == "-" ? "(standard input)" : options.script) + ": " +
+                           error);
             return EXIT_USAGE;
         }
     }
@@ -219,8 +220,7 @@ int host_run(const Options& options) {
         const ImageMounted* image = now.where == GameDir::image ? &now.image : nullptr;
         if (!machine_boot(machine_config(now.o, image), &error)) {
             // One line that says what to do about it on this host.
-            error += " (" + os_font_hint() + ")";
-            std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
+            report_failure(error + " (" + os_font_hint() + ")");
             if (window) window_close();
             return EXIT_MACHINE;
         }
@@ -231,7 +231,7 @@ int host_run(const Options& options) {
             pump_install(pump);
         } else {
             if (!window && !window_open(options, error)) {
-                std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
+                report_failure(error);
                 machine_halt();
                 return EXIT_MACHINE;
             }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "machine/dos/hostfile.h"
 #include "machine/sjis.h"
 
 namespace {
@@ -290,7 +291,7 @@ bool script_parse(const std::string& text, std::vector<ScriptAction>& actions, s
 
 bool script_read(const std::string& path, std::string& text, std::string& error) {
     bool from_stdin = path == "-";
-    std::FILE* f = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
+    std::FILE* f = from_stdin ? stdin : host_fopen(path, "rb");
     std::string name = from_stdin ? "standard input" : "'" + path + "'";
     if (!f) {
         error = "cannot read the script " + name + ": " + std::strerror(errno);

@@ -54,6 +54,8 @@ struct Front {
     Uint32 first_close_ms = 0;
     bool closing = false;  // a close request is waiting for its second
     bool interactive = false;
+    bool fixed_scale = false;  // --scale: kept on every monitor
+    int display = 0;           // the display the scale was picked for
     Uint32 last_pump_ms = 0;
     std::string title;               // "zrsedit - NAME"
     Uint32 note_until_ms = 0;        // a notice is in the title until then (0: none)
@@ -221,6 +223,29 @@ void sound_bells() {
         audio_stop();
 }
 
+// The default scale for the display the window is on (or the first).
+int display_scale(int display) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return 2;
+    return window_default_scale(usable.w, usable.h, os_display_dpi(display));
+}
+
+// Moved to another monitor: a window at a whole scale of the picture (as opened, not resized
+// by the user, not full screen) takes the scale for that monitor.
+void display_changed(int display) {
+    // SDL may tell of the display the window already is on (as it is shown): nothing moved.
+    if (display == front.display) return;
+    front.display = display;
+    if (front.fixed_scale ||
+        (SDL_GetWindowFlags(front.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(front.window, &w, &h);
+    if (w % SCREEN_W != 0 || h % SCREEN_H != 0 || w / SCREEN_W != h / SCREEN_H) return;
+    const int scale = display_scale(display);
+    if (scale != w / SCREEN_W) SDL_SetWindowSize(front.window, SCREEN_W * scale, SCREEN_H * scale);
+}
+
 void toggle_fullscreen() {
     bool full = (SDL_GetWindowFlags(front.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(front.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -313,6 +338,7 @@ void handle(const SDL_Event& e) {
                     take_surface();  // the pointer events that follow use the new layout
                     front.force_present = true;
                     break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED: display_changed(e.window.data1); break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESTORED: front.force_present = true; break;
                 case SDL_WINDOWEVENT_ENTER: front.pointer_inside = true; break;
@@ -523,15 +549,10 @@ bool window_open(const Options& o, std::string& error) {
         error = no_display("DISPLAY is not set");
         return false;
     }
-    int scale = o.scale;
-    if (scale == 0) {
-        // The largest factor whose window fits the usable desktop, at most 2.
-        SDL_Rect usable;
-        scale = 2;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            scale = window_default_scale(usable.w, usable.h);
-    }
+    // The window opens centred on the first display.
+    const int scale = o.scale ? o.scale : display_scale(0);
     front = Front{};
+    front.fixed_scale = o.scale != 0;
     front.window = SDL_CreateWindow("zrsedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     SCREEN_W * scale, SCREEN_H * scale, SDL_WINDOW_RESIZABLE);
     front.picture = SDL_CreateRGBSurfaceWithFormatFrom(front.argb.data(), SCREEN_W, SCREEN_H, 32,
@@ -542,6 +563,7 @@ bool window_open(const Options& o, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(front.window, SCREEN_W, SCREEN_H);
+    front.display = std::max(0, SDL_GetWindowDisplayIndex(front.window));
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     notice_set_window(show_notice);
     SDL_ShowCursor(SDL_DISABLE);  // over the window: the driver draws its own pointer

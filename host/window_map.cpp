@@ -15,8 +15,10 @@ WindowLayout window_layout(int w, int h) {
     return l;
 }
 
-int window_default_scale(int usable_w, int usable_h) {
-    return std::clamp(std::min(usable_w / SCREEN_W, usable_h / SCREEN_H), 1, 2);
+int window_default_scale(int usable_w, int usable_h, float dpi) {
+    // The picture as large as it is at 2 on a display of 100 %, where that fits.
+    const int most = std::max(2, int(2 * dpi / 96));
+    return std::clamp(std::min(usable_w / SCREEN_W, usable_h / SCREEN_H), 1, most);
 }
 
 void window_to_screen(const WindowLayout& l, int wx, int wy, int& x, int& y) {

@@ -18,9 +18,10 @@ struct WindowLayout {
 // window_open, and the window after every resize: the layout for a w x h window.
 WindowLayout window_layout(int w, int h);
 
-// window_open without --scale: the largest factor whose window fits the usable part of the
-// display, at most 2.
-int window_default_scale(int usable_w, int usable_h);
+// window_open without --scale, and on a move to another monitor: the largest factor whose
+// window fits the usable part of the display, at most 2, or at most twice the display's own
+// scale where the host scales by its DPI (`dpi`, 96 at 100 %; 0 where it does not).
+int window_default_scale(int usable_w, int usable_h, float dpi = 0);
 
 // The pointer: a window position to screen pixels (the bars count as the nearest edge) ...
 void window_to_screen(const WindowLayout& l, int wx, int wy, int& x, int& y);

@@ -31,6 +31,8 @@ else
     # The libraries' Debian sources come through tools/debian-source.sh (dpkg-source, in
     # dpkg-dev, unpacks them); googletest's source is built for the Windows tests.
     packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zip unzip wine wine64)
+    # The exe's resources are read back by its tests (wrestool, icotool).
+    packages+=(icoutils)
   fi
 fi
 missing=()

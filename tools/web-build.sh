@@ -40,6 +40,7 @@ replace_if_changed() {  # replace_if_changed NEW TARGET
 fonts=/usr/share/fonts/X11/misc
 native_tool make_glyph_table "$root/tools/make_glyph_table.cpp" \
   "$root/machine/display/fontfile.cpp" "$root/machine/display/fontrom.cpp" \
+  "$root/machine/dos/hostfile_posix.cpp" "$root/machine/dos/dos_name.cpp" \
   -- $(pkg-config --cflags --libs freetype2)
 "$build/tools/make_glyph_table" "$build/glyphs.rom.new" "$fonts/shnm8x16r.pcf.gz" "$fonts/shnmk16.pcf.gz"
 replace_if_changed "$build/glyphs.rom.new" "$build/glyphs.rom"

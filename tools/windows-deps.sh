@@ -12,6 +12,12 @@ prefix="$build/deps"
 jobs=${JOBS:-$(nproc)}
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
+for dir in libsdl2-2.26.5+dfsg freetype-2.12.1+dfsg libpng1.6-1.6.39; do
+  if [ ! -d "$build/src/$dir" ]; then
+    echo "fetching the Debian sources of SDL2, FreeType and libpng into $build/src"
+    break
+  fi
+done
 "$root/tools/debian-source.sh" "$build/src" libsdl2=2.26.5+dfsg-1 \
   freetype=2.12.1+dfsg-5+deb12u4 libpng1.6=1.6.39-2+deb12u5
 
@@ -20,8 +26,8 @@ dep() {
   local name=$1 dir=$2
   shift 2
   [ -f "$prefix/.done-$name" ] && return 0
-  echo "building $name for Windows"
   local log="$build/deps-build/$name.log"
+  echo "building $name for Windows (output in $log)"
   mkdir -p "$build/deps-build"
   { cmake -S "$build/src/$dir" -B "$build/deps-build/$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DZRS_WINDOWS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \

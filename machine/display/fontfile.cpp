@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/dos/hostfile.h"
+
 namespace {
 
 struct FreeTypeLib {
@@ -100,7 +102,7 @@ struct FileCloser {
 // The whole file; gzip-compressed fonts (as Debian ships them) come back uncompressed. Reading
 // them into memory once is much faster than FreeType's seeking in a compressed stream.
 bool read_font_file(const std::string& path, std::vector<FT_Byte>& out, std::string& error) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(host_fopen(path, "rb"));
     struct stat st {};
     if (!f || fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = "cannot open font " + path;

@@ -2,13 +2,16 @@
 // pattern records.
 #include "machine/display/fontrom.h"
 
-#include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/dos/hostfile.h"
 
 namespace {
 
@@ -212,10 +215,11 @@ bool fontrom_image(const std::function<CgPattern(uint16_t code)>& glyph, std::ve
 }
 
 bool fontrom_load(const std::string& path, FontRom& out, std::string& error) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(host_fopen(path, "rb"));
     struct stat st {};
+    HostStat seen;
     // Some hosts refuse to open a folder at all: it is no file there either.
-    if (!f && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (!f && host_stat(path, true, seen) && seen.kind != HostNodeKind::file) {
         error = "font dump " + path + " is not a file";
         return false;
     }
@@ -255,13 +259,12 @@ const CgPattern* fontrom_glyph(const FontRom& rom, uint16_t code) {
 
 std::vector<std::string> fontrom_find(const std::string& dir) {
     std::vector<std::string> roms, pictures;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            if (strcasecmp(e->d_name, "FONT.ROM") == 0) roms.push_back(e->d_name);
-            if (strcasecmp(e->d_name, "FONT.BMP") == 0) pictures.push_back(e->d_name);
+    std::vector<std::string> names;
+    if (host_list_dir(dir, names))
+        for (const std::string& n : names) {
+            if (strcasecmp(n.c_str(), "FONT.ROM") == 0) roms.push_back(n);
+            if (strcasecmp(n.c_str(), "FONT.BMP") == 0) pictures.push_back(n);
         }
-        closedir(d);
-    }
     std::sort(roms.begin(), roms.end());
     std::sort(pictures.begin(), pictures.end());
     std::vector<std::string> out;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -78,6 +79,11 @@ char host_path_separator();
 // length of that root. POSIX: a leading '/'; Windows: a drive and separator ("C:\\"), a UNC
 // share ("\\\\server\\share\\") or a leading separator (the current drive's root).
 bool host_path_is_absolute(const std::string& path, size_t& root_length);
+
+// Whole files outside the volume (fonts, font dumps, scripts, screenshots, the places file):
+// the C library's stream on `path` (UTF-8), through the host's wide names where it has them,
+// so any name opens whatever the system's code page. Null when it cannot be opened.
+std::FILE* host_fopen(const std::string& path, const char* mode);
 
 // DOS functions 0x43 and 0x41 on a path: 0 or the DOS error code.
 uint16_t host_set_read_only(const std::string& path, bool read_only);

@@ -231,3 +231,7 @@ bool host_path_is_absolute(const std::string& path, size_t& root_length) {
     root_length = !path.empty() && path[0] == '/' ? 1 : 0;
     return root_length != 0;
 }
+
+std::FILE* host_fopen(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}

@@ -296,3 +296,8 @@ bool host_path_is_absolute(const std::string& path, size_t& root_length) {
     }
     return root_length != 0;
 }
+
+std::FILE* host_fopen(const std::string& path, const char* mode) {
+    const std::string m = mode;
+    return _wfopen(wide(path).c_str(), std::wstring(m.begin(), m.end()).c_str());
+}

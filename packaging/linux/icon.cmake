@@ -1,6 +1,7 @@
 # Makes the desktop icons from the editor's own screen: a headless run on fresh demo saves
-# with slot 2 lit, then the corner of the file list cut out at each size.
-# cmake -DZRSEDIT=... -DDEMO_TOOL=... -DMAKE_ICON=... -DOUT=dir -P icon.cmake
+# with slot 2 lit, then the corner of the file list cut out at each size (SIZES, default
+# 128;64;32), and with ICO=FILE also one Windows icon holding them all.
+# cmake -DZRSEDIT=... -DDEMO_TOOL=... -DMAKE_ICON=... -DOUT=dir [-DSIZES=...] [-DICO=...] -P icon.cmake
 set(work ${OUT}/icon-run)
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work}/game)
@@ -17,11 +18,22 @@ if(NOT status EQUAL 3)
   message(FATAL_ERROR "zrsedit: exit status ${status}: ${errors}")
 endif()
 # The list window's top-left corner at (80, 80), with a little desktop around it.
-foreach(size 128 64 32)
+if(NOT SIZES)
+  set(SIZES 128 64 32)
+endif()
+set(pngs)
+foreach(size ${SIZES})
   execute_process(COMMAND ${MAKE_ICON} ${work}/list.png ${OUT}/zrsedit-${size}.png 72 72 128 ${size}
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "make_icon ${size}: ${status}")
   endif()
+  list(APPEND pngs ${OUT}/zrsedit-${size}.png)
 endforeach()
+if(ICO)
+  execute_process(COMMAND ${MAKE_ICON} --ico ${ICO} ${pngs} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "make_icon --ico: ${status}")
+  endif()
+endif()
 file(REMOVE_RECURSE ${work})

@@ -52,7 +52,7 @@ install(FILES ${ZRS_PKG}/copyright ${ZRS_PKG_OUT}/changelog.gz ${CMAKE_SOURCE_DI
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zrsedit)
 # What `zrsedit --version` prints; the package test holds the two together.
-set(CPACK_PACKAGE_VERSION 1.0a)
+set(CPACK_PACKAGE_VERSION ${ZRS_VERSION})
 set(CPACK_PACKAGE_CONTACT ${ZRS_DEB_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen save-data editor for a PC-9801 game")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -102,6 +102,10 @@ TEST(Options, UsageDocumentsOptionsStepsAndStatuses) {
           "drag",        "tick N",     "shot FILE",    "end",     "exit status", "2 ",
           "3 ",          "4 "})
         EXPECT_NE(u.find(word), std::string::npos) << word;
+    // The default fonts by their files, wherever this host keeps them.
+    for (const char* font : {"shnm8x16r.pcf.gz\n", "shnmk16.pcf.gz\n"})
+        EXPECT_NE(u.find(font), std::string::npos) << font;
+    EXPECT_EQ(u.find('@'), std::string::npos) << u;
 }
 
 }  // namespace

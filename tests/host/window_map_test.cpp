@@ -97,6 +97,12 @@ TEST(WindowLayout, DefaultScaleIsTheLargestThatFitsAtMostTwo) {
     EXPECT_EQ(window_default_scale(1279, 1000), 1);
     EXPECT_EQ(window_default_scale(3840, 2100), 2);
     EXPECT_EQ(window_default_scale(320, 200), 1);
+    // A display of 150 % or 200 % allows 3 or 4, as far as they fit; 125 % stays at 2.
+    EXPECT_EQ(window_default_scale(3840, 2100, 192), 4);
+    EXPECT_EQ(window_default_scale(3840, 1590, 192), 3);
+    EXPECT_EQ(window_default_scale(2560, 1400, 144), 3);
+    EXPECT_EQ(window_default_scale(3840, 2100, 120), 2);
+    EXPECT_EQ(window_default_scale(1279, 1000, 192), 1);
 }
 
 TEST(WindowLayout, PointerMapsBothWaysAndTheBarsAreTheEdge) {

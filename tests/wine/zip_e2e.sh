@@ -3,6 +3,8 @@
 # under Wine on demo saves with Windows paths, gives the same screenshots, console output and
 # saved files (save and backup, byte for byte) as the Linux build on the same files, in a host
 # folder and inside a disk image.
+# The exe runs from a console, as a user starts it in cmd: from a batch file in Wine's cmd on a
+# terminal of its own (script), cmd sending its output to files.
 # Usage: zip_e2e.sh ZIP LINUX_BUILD   (WINEPREFIX: a prefix whose server is running)
 set -euo pipefail
 zip=$(realpath "$1")
@@ -18,9 +20,38 @@ mkdir "$work/unpacked"
 (cd "$work/unpacked" && unzip -q "$zip")
 exe=$work/unpacked/zrsedit-windows-x64/zrsedit.exe
 [ -f "$exe" ] || fail "no zrsedit-windows-x64/zrsedit.exe in the zip"
-extra=$(cd "$work/unpacked/zrsedit-windows-x64" && ls | grep -viE '^(zrsedit\.exe|README\.txt|LICENSE\.txt|FONTS-LICENSE\.txt|.*\.pcf\.gz)$' || true)
+extra=$(cd "$work/unpacked/zrsedit-windows-x64" && ls | grep -viE '^(zrsedit\.exe|README(-ja)?\.txt|(FONTS-)?LICENSE\.txt|.*\.pcf\.gz)$' || true)
 [ -z "$extra" ] || fail "unexpected files in the zip: $extra"
 grep -q "MIT License" "$work/unpacked/zrsedit-windows-x64/LICENSE.txt" || fail "no licence in the zip"
+# Notepad of every Windows version reads the Japanese README as UTF-8 by its byte order mark.
+[ "$(head -c 3 "$work/unpacked/zrsedit-windows-x64/README-ja.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+  fail "README-ja.txt does not start with a UTF-8 byte order mark"
+
+# Runs the exe with ARGS from a batch file in cmd on a terminal, its standard output and error
+# sent by cmd to OUT and ERR ("" for the console); prints the exit status cmd saw.
+from_console() {
+  local out=$1 err=$2 bat
+  shift 2
+  bat=$(mktemp "$work/run-XXXXXX.bat")
+  {
+    printf '@echo off\r\ncd /d "%s"\r\n"%s"' "$(winepath -w "$work")" "$(winepath -w "$exe")"
+    for a in "$@"; do printf ' "%s"' "$a"; done
+    [ -z "$out" ] || printf ' >"%s"' "$(winepath -w "$out")"
+    [ -z "$err" ] || printf ' 2>"%s"' "$(winepath -w "$err")"
+    printf '\r\necho %%errorlevel%% >"%s"\r\n' "$(winepath -w "$bat.status")"
+  } >"$bat"
+  WINEDEBUG=-all script -qec "wine cmd /c '$(winepath -w "$bat")'" "$bat.console" </dev/null >/dev/null
+  tr -dc '0-9' <"$bat.status"
+}
+
+# Started from a console without redirection, the exe writes to that console: what it prints
+# is on the terminal (drawn there by the console, escape sequences around each character).
+status=$(from_console "" "" --version)
+[ "$status" = 0 ] || fail "--version in a console ended with $status"
+seen=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work"/run-*.bat.console | tr -d ' \r\n')
+want=$("$linux/zrsedit" --version | tr -d ' \n')
+[[ "$seen" == *"$want"* ]] || fail "the console shows no '$want' after --version"
+rm -f "$work"/run-*
 
 # Slot 1: the list, the weapons, a number typed over the first power, saved, the list again.
 steps='shot list.png
@@ -49,11 +80,9 @@ lf=$(tr -dc '\n' <"$work/linux/game/SAVE0.ZRS" | wc -c)
 while read -r word path; do
   [ "$word" = shot ] && echo "shot $(winepath -w "$path")" || echo "$word $path"
 done <"$work/windows/steps.txt" >"$work/windows/steps-win.txt"
-status=0
-(cd "$work" && WINEDEBUG=-all wine "$exe" --headless --script "$(winepath -w "$work/windows/steps-win.txt")" \
-  "$(winepath -w "$work/windows/game")" >"$work/windows/out.txt" 2>"$work/windows/err.txt") ||
-  status=$?
-[ $status -eq 0 ] || fail "the Windows run ended with $status: $(cat "$work/windows/err.txt")"
+status=$(from_console "$work/windows/out.txt" "$work/windows/err.txt" --headless --script \
+  "$(winepath -w "$work/windows/steps-win.txt")" "$(winepath -w "$work/windows/game")")
+[ "$status" = 0 ] || fail "the Windows run ended with $status: $(cat "$work/windows/err.txt")"
 
 for shot in list weapons saved; do
   cmp "$work/linux/$shot.png" "$work/windows/$shot.png" || fail "screenshot $shot.png differs"
@@ -79,10 +108,9 @@ done
 while read -r word path; do
   [ "$word" = shot ] && echo "shot $(winepath -w "$path")" || echo "$word $path"
 done <"$work/windows/image-steps.txt" >"$work/windows/image-steps-win.txt"
-status=0
-(cd "$work" && WINEDEBUG=-all wine "$exe" --headless --script "$(winepath -w "$work/windows/image-steps-win.txt")" \
-  "$(winepath -w "$work/windows/game.fdi")" >/dev/null 2>"$work/windows/image-err.txt") || status=$?
-[ $status -eq 0 ] || fail "the Windows image run ended with $status: $(cat "$work/windows/image-err.txt")"
+status=$(from_console "$work/windows/image-out.txt" "$work/windows/image-err.txt" --headless \
+  --script "$(winepath -w "$work/windows/image-steps-win.txt")" "$(winepath -w "$work/windows/game.fdi")")
+[ "$status" = 0 ] || fail "the Windows image run ended with $status: $(cat "$work/windows/image-err.txt")"
 for shot in list weapons; do
   cmp "$work/linux/image-$shot.png" "$work/windows/image-$shot.png" || fail "image screenshot $shot.png differs"
 done
