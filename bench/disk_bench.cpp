@@ -106,9 +106,9 @@ int main() {
     std::filesystem::create_directory(folder);
     std::ofstream(script) << "end\n";
     const std::string demo = ZRS_DEMO_TOOL;
-    const char* const kinds[] = {"demo.fdi",       "demo.hdm", "demo.d88", "demo.hdi",
-                                 "demo.nhd",       "demo.thd", "demo.hdd", "demo.slh",
-                                 "demo.fixed.vhd", "demo.vhd", "demo.hdn"};
+    const char* const kinds[] = {"demo.fdi", "demo.hdm", "demo.d88", "demo.hdi",       "demo.nhd",
+                                 "demo.thd", "demo.hdd", "demo.slh", "demo.fixed.vhd", "demo.vhd",
+                                 "demo.hdn", "demo.xdf", "demo.nfd", "demo.vfd",       "demo.dcp"};
     bool ok = sh(demo + " " + folder) && make_big_hdi(dir + "/big.hdi") &&
               sh(demo + " --image " + dir + "/big.vhd --mb 1024");
     for (const char* name : kinds) ok = ok && sh(demo + " --image " + dir + "/" + name);

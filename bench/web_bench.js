@@ -1,7 +1,9 @@
-// The web page's figures (make bench): its transfer size gzipped, load to the first picture,
-// a key press to the next frame, and Chromium's processor time with the editor waiting
-// against a blank page. Figures only: nothing fails on a time.
-//   node bench/web_bench.js   (ZRS_SITE: the built site, default build-web/site)
+// The web page's figures (make bench): what the first picture of ?demo needs and its size
+// gzipped, load to the first picture on the local server and on an emulated slow link, what a
+// repeat visit costs, a key press to the next frame, and Chromium's processor time with the
+// editor waiting against a blank page. Figures only: nothing fails on a time.
+//   node bench/web_bench.js   (ZRS_SITE: the built site, default build-web/site;
+//                              ZRS_SERVER: another server module, to measure an older build)
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -9,13 +11,18 @@ const zlib = require('zlib');
 const b = require('../tests/web/browser.js');
 
 const IDLE_SECONDS = Number(process.env.IDLE_SECONDS || 10);
+const {serve} = require(process.env.ZRS_SERVER || '../tools/web-serve.js');
+// The slow link: 1.6 Mbit/s down, 750 kbit/s up, 150 ms round trips.
+const SLOW = {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8,
+              uploadThroughput: 750e3 / 8};
+const KiB = n => (n / 1024).toFixed(0) + ' KiB';
 
 function median(xs) {
   const s = [...xs].sort((x, y) => x - y);
   return s[Math.floor(s.length / 2)];
 }
 
-// Processor time (ms) of a process and all its descendants, from /proc.
+// Processor time (ms) of a process and each of its descendants, from /proc: pid -> ms.
 function treeCpuMs(root) {
   const hz = 100;  // USER_HZ on Linux
   const stats = [];
@@ -34,45 +41,140 @@ function treeCpuMs(root) {
     for (const s of stats)
       if (!tree.has(s.pid) && tree.has(s.ppid)) { tree.add(s.pid); grew = true; }
   }
-  return stats.filter(s => tree.has(s.pid)).reduce((t, s) => t + s.ticks, 0) * 1000 / hz;
+  return new Map(stats.filter(s => tree.has(s.pid)).map(s => [s.pid, s.ticks * 1000 / hz]));
 }
 
-async function idleShare(browser, page) {
+// Chromium's share of one core over IDLE_SECONDS. Each process's time is taken from its own
+// first and last look (four a second), so a process that ends (a closed page's renderer) or
+// starts meanwhile counts for what it did in the window only.
+async function idleShare(browser) {
   const pid = browser.process().pid;
   // Settled: the front end wakes often for two seconds after the last input.
   await new Promise(r => setTimeout(r, 4000));
-  const t0 = treeCpuMs(pid), w0 = Date.now();
-  await new Promise(r => setTimeout(r, IDLE_SECONDS * 1000));
-  return (treeCpuMs(pid) - t0) / (Date.now() - w0) * 100;
+  const first = treeCpuMs(pid), last = new Map(first), w0 = Date.now();
+  while (Date.now() - w0 < IDLE_SECONDS * 1000) {
+    await new Promise(r => setTimeout(r, 250));
+    for (const [p, ms] of treeCpuMs(pid)) last.set(p, ms);
+  }
+  let used = 0;
+  for (const [p, ms] of last) used += ms - (first.get(p) || 0);
+  return used / (Date.now() - w0) * 100;
+}
+
+// The server, with a log of every answer: [{url, status, bytes}] (bytes: of the body sent),
+// taken from the answers themselves so that any server module can be measured.
+function startServer() {
+  const log = [];
+  return new Promise(resolve => {
+    serve(b.SITE, 0, (server, url) => {
+      server.prependListener('request', (req, res) => {
+        let bytes = 0;
+        const count = chunk => {
+          if (chunk && typeof chunk !== 'function') bytes += Buffer.byteLength(chunk);
+        };
+        const write = res.write, end = res.end;
+        res.write = function(chunk, ...rest) { count(chunk); return write.call(this, chunk, ...rest); };
+        res.end = function(chunk, ...rest) { count(chunk); return end.call(this, chunk, ...rest); };
+        res.on('finish', () => log.push({url: req.url, status: res.statusCode, bytes}));
+      });
+      resolve({server, url, log});
+    });
+  });
+}
+
+// One load of ?demo in `page` up to the first picture: its time from navigation start, and
+// every file the page itself fetched on the way (the service worker's copies aside), with
+// the bytes that crossed the network for it.
+async function loadDemo(page, url, conditions = null) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  if (conditions) await cdp.send('Network.emulateNetworkConditions', conditions);
+  const files = new Map();
+  cdp.on('Network.responseReceived', e => {
+    files.set(e.requestId, {url: e.response.url, status: e.response.status,
+                            fromWorker: e.response.fromServiceWorker, bytes: 0});
+  });
+  cdp.on('Network.loadingFinished', e => {
+    if (files.has(e.requestId)) files.get(e.requestId).bytes = e.encodedDataLength;
+  });
+  await page.goto(url + 'index.html?demo');
+  await page.waitForFunction(() => document.body.dataset.firstFrameMs, {timeout: 60000});
+  const ms = Number(await page.evaluate(() => document.body.dataset.firstFrameMs));
+  await cdp.detach();
+  return {ms, files: [...files.values()]};
+}
+
+// A file's size as a static host that sends gzip would send it: its stored .gz form where the
+// build made one, else gzip -9 of it, or as stored where that is no smaller.
+function gzipSize(file) {
+  const data = fs.readFileSync(file);
+  if (fs.existsSync(file + '.gz')) return fs.statSync(file + '.gz').size;
+  return Math.min(data.length, zlib.gzipSync(data, {level: 9}).length);
+}
+
+function siteFile(url) {
+  let name = decodeURIComponent(new URL(url).pathname);
+  if (name.endsWith('/')) name += 'index.html';
+  return path.join(b.SITE, name);
+}
+
+async function freshLoad(browser, url, conditions) {
+  const context = await browser.createBrowserContext();
+  try {
+    return await loadDemo(await context.newPage(), url, conditions);
+  } finally {
+    await context.close();
+  }
 }
 
 (async () => {
-  const files = fs.readdirSync(b.SITE).filter(n => fs.statSync(path.join(b.SITE, n)).isFile());
-  let raw = 0, gz = 0;
-  for (const n of files) {
-    const data = fs.readFileSync(path.join(b.SITE, n));
-    raw += data.length;
-    gz += zlib.gzipSync(data, {level: 9}).length;
-  }
-  console.log('== Web page (Chromium headless, build-web/site served on 127.0.0.1)');
-  console.log(`  transfer size        ${(gz / 1024).toFixed(0)} KiB gzipped ` +
-              `(${(raw / 1024).toFixed(0)} KiB as stored; ${files.length} files, demo saves aside)`);
-
-  const {server, url} = await b.startServer();
+  const {server, url, log} = await startServer();
   const browser = await b.launch();
   try {
-    const loads = [];
-    for (let i = 0; i < 5; i++) {
-      const page = await browser.newPage();
-      await page.goto(url + 'index.html?demo');
-      await page.waitForFunction(() => document.body.dataset.firstFrameMs, {timeout: 30000});
-      loads.push(Number(await page.evaluate(() => document.body.dataset.firstFrameMs)));
-      await page.close();
-    }
-    console.log(`  load to first picture ${median(loads).toFixed(0)} ms median of 5 ` +
-                `(navigation start to the file list on the canvas)`);
+    console.log('== Web page (Chromium headless, build-web/site served on 127.0.0.1)');
+    // What the first picture needs: the files of a first visit, in a profile of their own.
+    const first = await freshLoad(browser, url, null);
+    const needed = [...new Set(first.files.map(f => siteFile(f.url)))].filter(f => fs.existsSync(f));
+    const gz = needed.reduce((t, f) => t + gzipSize(f), 0);
+    const stored = needed.reduce((t, f) => t + fs.statSync(f).size, 0);
+    const sent = first.files.reduce((t, f) => t + f.bytes, 0);
+    console.log(`  first picture needs  ${needed.length} files: ${KiB(gz)} gzipped ` +
+                `(${KiB(stored)} as stored; ${KiB(sent)} crossed the network as this server ` +
+                `sent them)   bound 350 KiB  ${gz <= 350 * 1024 ? 'ok' : 'OVER'}`);
+    const biggest = needed.map(f => [path.relative(b.SITE, f), gzipSize(f)])
+                          .sort((x, y) => y[1] - x[1]).slice(0, 3);
+    console.log('    largest: ' + biggest.map(([n, s]) => `${n} ${KiB(s)}`).join(', '));
 
-    const page = await b.openDemo(browser, url);
+    const local = [], slow = [];
+    for (let i = 0; i < 5; i++) local.push((await freshLoad(browser, url, null)).ms);
+    console.log(`  first picture, local ${median(local).toFixed(0)} ms median of 5 first visits ` +
+                `(navigation start to the file list on the canvas)`);
+    for (let i = 0; i < 3; i++) slow.push((await freshLoad(browser, url, SLOW)).ms);
+    console.log(`  first picture, slow  ${median(slow).toFixed(0)} ms median of 3 first visits on ` +
+                `1.6 Mbit/s with 150 ms round trips   bound 3000 ms  ` +
+                `${median(slow) <= 3000 ? 'ok' : 'OVER'}`);
+
+    // A repeat visit in the same profile, once the first has settled (and its service worker,
+    // where the page has one, has taken over).
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await loadDemo(page, url, null);
+    await page.waitForFunction(() => !navigator.serviceWorker ||
+                                     navigator.serviceWorker.controller !== null ||
+                                     !document.querySelector('link[data-zrs]'), {timeout: 20000});
+    await new Promise(r => setTimeout(r, 1000));
+    const from = log.length;
+    const repeat = await loadDemo(page, url, SLOW);
+    await new Promise(r => setTimeout(r, 500));
+    const answers = log.slice(from);
+    const bodies = answers.filter(a => a.status !== 304).reduce((t, a) => t + a.bytes, 0);
+    const resent = answers.filter(a => a.status !== 304);
+    console.log(`  repeat visit         ${answers.length} requests reached the server, ` +
+                `${answers.length - resent.length} answered 304, ${KiB(bodies)} of bodies sent; ` +
+                `first picture ${repeat.ms} ms on the slow link   bound: validators only  ` +
+                `${resent.length === 0 ? 'ok' : 'OVER (' + resent.map(a => a.url).join(' ') + ')'}`);
+
+    await page.setViewport({width: 1400, height: 1000});
     await b.settle(page);
     await page.evaluate(() => {
       window.zrsLatency = [];
@@ -93,11 +195,11 @@ async function idleShare(browser, page) {
     console.log(`  key press to frame   ${median(lat).toFixed(1)} ms median, ` +
                 `${Math.max(...lat).toFixed(1)} ms worst (${lat.length} cursor keys on the list)`);
 
-    const editor = await idleShare(browser, page);
-    await page.close();
+    const editor = await idleShare(browser);
+    await context.close();
     const blank = await browser.newPage();
     await blank.goto(url + 'demo/files.json');
-    const idle = await idleShare(browser, blank);
+    const idle = await idleShare(browser);
     await blank.close();
     console.log(`  idle CPU             ${editor.toFixed(2)}% of a core with the editor waiting, ` +
                 `${idle.toFixed(2)}% for a blank page over ${IDLE_SECONDS} s: ` +

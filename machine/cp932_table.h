@@ -12,5 +12,7 @@ struct Cp932Pair {
 
 // The conversions in machine/sjis.cpp, by binary search: every code that decodes, by code.
 extern const std::array<Cp932Pair, 9795> CP932_DECODE;
-// Every character that encodes, by character; several may share one code.
-extern const std::array<Cp932Pair, 9406> CP932_ENCODE;
+// The encoding is the decoding turned round, each character to the highest code that decodes
+// to it, but for these characters (by character), whose code is another or decodes to another
+// character.
+extern const std::array<Cp932Pair, 32> CP932_ENCODE_OWN;

@@ -1,13 +1,15 @@
 #include "machine/sjis.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "machine/cp932_table.h"
 
 namespace {
 
-template <size_t N>
-int32_t look_up(const std::array<Cp932Pair, N>& table, uint32_t from) {
+// A pair table by `from`: its `to`, or -1.
+template <typename Table>
+int32_t look_up(const Table& table, uint32_t from) {
     if (from > 0xFFFF) return -1;
     auto it = std::lower_bound(table.begin(), table.end(), from,
                                [](const Cp932Pair& p, uint32_t f) { return p.from < f; });
@@ -57,7 +59,23 @@ int32_t cp932_decode(uint16_t code) {
 }
 
 int32_t cp932_encode(char32_t c) {
-    return look_up(CP932_ENCODE, uint32_t(c));
+    const int32_t own = look_up(CP932_ENCODE_OWN, uint32_t(c));
+    if (own >= 0) return own;
+    // The decoding turned round once: by character, the highest code first.
+    static const std::vector<Cp932Pair> by_char = [] {
+        std::vector<Cp932Pair> v;
+        v.reserve(CP932_DECODE.size());
+        for (const Cp932Pair& p : CP932_DECODE) v.push_back({p.to, p.from});
+        std::sort(v.begin(), v.end(), [](const Cp932Pair& a, const Cp932Pair& b) {
+            return a.from != b.from ? a.from < b.from : a.to > b.to;
+        });
+        v.erase(
+            std::unique(v.begin(), v.end(),
+                        [](const Cp932Pair& a, const Cp932Pair& b) { return a.from == b.from; }),
+            v.end());
+        return v;
+    }();
+    return look_up(by_char, uint32_t(c));
 }
 
 std::string sjis_to_utf8(const std::string& sjis) {

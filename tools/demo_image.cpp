@@ -382,3 +382,7 @@ bool demo_image_format(const std::string& path, uint32_t mb, std::string& error)
     if (!ok) error = "cannot write " + path;
     return ok;
 }
+
+std::vector<uint8_t> demo_floppy_volume() {
+    return floppy_volume();
+}

@@ -8,14 +8,15 @@
 set -euo pipefail
 if [ "${1:-}" = web ]; then
   # node and npm come with the machine (Debian's own nodejs and npm packages conflict with
-  # them): only checked. xfonts-shinonome gives the fonts the page preloads, libpng-dev the
-  # icon cutter.
+  # them): only checked. The page's glyph table is made from xfonts-shinonome through the
+  # host's FreeType, its icons by the icon cutter (libpng-dev); zopfli writes the gzip forms of
+  # the page's files.
   for tool in node npm; do
     command -v "$tool" >/dev/null ||
       { echo "install-deps: '$tool' is missing: install Node.js 20 or later with npm" >&2; exit 1; }
   done
-  packages=(cmake make g++ pkg-config emscripten chromium xfonts-shinonome dpkg-dev xz-utils
-            libpng-dev)
+  packages=(cmake make g++ pkg-config emscripten chromium xfonts-shinonome libfreetype-dev
+            libpng-dev zopfli)
 else
   packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev xfonts-shinonome libpng-dev
             libdbus-1-dev

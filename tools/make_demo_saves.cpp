@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "machine/disk/image_volume.h"
+#include "tools/demo_floppy.h"
 #include "tools/demo_image.h"
 
 namespace {
@@ -206,16 +207,18 @@ int write_folder(const std::string& dir) {
 
 // The same saves, through our own FAT code, into \SAVEDATA of a fresh image.
 int write_image(const std::string& path, uint32_t mb) {
-    if (!demo_image_known(path)) {
-        std::fprintf(stderr, "make_demo_saves: %s: name a file ending in one of %s\n", path.c_str(),
-                     demo_image_kinds());
+    const DemoFloppy floppy = demo_floppy_kind(path);
+    if (!demo_image_known(path) && floppy == DemoFloppy::none) {
+        std::fprintf(stderr, "make_demo_saves: %s: name a file ending in one of %s; %s\n",
+                     path.c_str(), demo_image_kinds(), demo_floppy_kinds());
         return 2;
     }
     std::string error;
     std::vector<std::string> several;
     ImageMounted m;
-    if (!demo_image_format(path, mb, error) ||
-        !image_volume_open(ImageRequest{path, "\\", true, 0, 0}, m, error, several) ||
+    const bool made = floppy != DemoFloppy::none ? demo_floppy_format(path, floppy, error)
+                                                 : demo_image_format(path, mb, error);
+    if (!made || !image_volume_open(ImageRequest{path, "\\", true, 0, 0}, m, error, several) ||
         !fat_make_dir(*m.fat, "\\SAVEDATA", error)) {
         std::fprintf(stderr, "make_demo_saves: %s\n", error.c_str());
         return 1;
@@ -248,9 +251,9 @@ int write_image(const std::string& path, uint32_t mb) {
 int usage() {
     std::fprintf(stderr,
                  "usage: make_demo_saves DIR | make_demo_saves --image FILE [--mb N]\n"
-                 "FILE's ending picks the kind: %s.\n"
+                 "FILE's ending picks the kind: %s; %s.\n"
                  "--mb: the hard disk's size in MB (default 40)\n",
-                 demo_image_kinds());
+                 demo_image_kinds(), demo_floppy_kinds());
     return 2;
 }
 

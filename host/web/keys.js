@@ -106,25 +106,36 @@ function busButton(button) {
 
 // Text typed into the page's input field: what is committed goes to the editor (`send`), what
 // the input method is still composing does not. The field is emptied after each commit.
+// While nothing is typed the field holds one selected zero-width space, which what is typed
+// or composed replaces: a selection has no caret, and a caret blinking in the focused field
+// would have the browser draw a frame at each blink while the editor waits.
+const TEXT_REST = '\u200b';
 function textInput(field, send) {
   let composing = false;
+  function rest() {
+    field.value = TEXT_REST;
+    if (field.select) field.select();
+  }
+  rest();
   return {
     compositionStart() { composing = true; },
     compositionEnd(data) {
       composing = false;
-      field.value = '';
+      rest();
       if (data) send(data);
     },
     input(isComposing) {
       if (composing || isComposing) return;
-      const text = field.value;
-      field.value = '';
+      // (the space stays where the selection was lost before the typing)
+      const text = field.value.split(TEXT_REST).join('');
+      rest();
       if (text) send(text);
     },
+    rest,
   };
 }
 
 const api = {modsOf, onKeyDown, pointerToScreen, fitSize, stripCode, touchGesture, busButton,
-             textInput, LONG_PRESS_MS, SHIFT, CTRL, ALT, META};
+             textInput, TEXT_REST, LONG_PRESS_MS, SHIFT, CTRL, ALT, META};
 if (typeof module !== 'undefined') module.exports = api;
 else globalThis.zrsKeys = api;

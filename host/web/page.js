@@ -16,6 +16,32 @@ const openSection = document.getElementById('open');
 const strip = document.getElementById('strip');
 let module = null;
 
+// The module's downloads, started as the page starts (index.html's preload links name them):
+// the wasm compiled while it streams in, and the glyph table the character generator reads.
+// Every start of the editor instantiates the same compiled module.
+function preloaded(kind) {
+  return document.querySelector(`link[data-zrs="${kind}"]`).href;
+}
+async function fetched(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+  return response;
+}
+async function compileWasm(url) {
+  const response = await fetched(url);
+  try {
+    return await WebAssembly.compileStreaming(response.clone());
+  } catch (e) {
+    return WebAssembly.compile(await response.arrayBuffer());  // sent under another type
+  }
+}
+const GLYPHS = '/fonts/glyphs.rom';  // where the editor reads it (web.cpp)
+const wasm = compileWasm(preloaded('wasm'));
+const glyphs = fetched(preloaded('glyphs')).then(r => r.arrayBuffer());
+// A failed download is told when the editor is started.
+wasm.catch(() => {});
+glyphs.catch(() => {});
+
 function say(text) { status.textContent = text; }
 
 // One writable stream for the whole file, committed when it is closed: a failure anywhere
@@ -172,10 +198,13 @@ async function demoFiles() {
   const dir = await root.getDirectoryHandle('demo', {create: true});
   const files = folderFiles(dir);
   const times = new Map();
-  for (const entry of await (await fetch('demo/files.json')).json()) {
-    const {name, time} = typeof entry === 'string' ? {name: entry} : entry;
-    const bytes = new Uint8Array(await (await fetch('demo/' + name)).arrayBuffer());
-    await files.write(name, bytes);
+  const entries = (await (await fetch('demo/files.json')).json())
+                      .map(entry => typeof entry === 'string' ? {name: entry} : entry);
+  // All fetched at once: one after the other, each would cost a round trip on a slow link.
+  const contents = await Promise.all(entries.map(async ({name}) =>
+    new Uint8Array(await (await fetched('demo/' + name)).arrayBuffer())));
+  for (const [i, {name, time}] of entries.entries()) {
+    await files.write(name, contents[i]);
     if (time) times.set(name, new Date(time).getTime());
   }
   const load = files.load, write = files.write;
@@ -241,6 +270,8 @@ ime.addEventListener('keydown', e => {
 ime.addEventListener('compositionstart', () => text.compositionStart());
 ime.addEventListener('compositionend', e => text.compositionEnd(e.data));
 ime.addEventListener('input', e => text.input(e.isComposing));
+// (back to the selected placeholder whenever it has the keys: no caret to blink)
+ime.addEventListener('focus', () => text.rest());
 // The ring round the screen and the hint under it say whether the keys go to the editor.
 ime.addEventListener('focus', () => body.classList.add('editor-focus'));
 ime.addEventListener('blur', () => body.classList.remove('editor-focus'));
@@ -476,7 +507,12 @@ async function start(files, dir = null) {
   const loaded = await files.load();
   let frames = 0;
   body.dataset.frames = '0';
+  const [compiled, glyphBytes] = await Promise.all([wasm, glyphs]);
   module = await createZrsedit({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiled, imports).then(i => receive(i, compiled), failed);
+      return {};
+    },
     zrsCanvas: canvas.getContext('2d'),
     zrsFiles: {
       image: files.image,
@@ -508,6 +544,8 @@ async function start(files, dir = null) {
     printErr: t => console.warn(t),
   });
   const FS = module.FS;
+  FS.mkdir(GLYPHS.slice(0, GLYPHS.lastIndexOf('/')));
+  FS.writeFile(GLYPHS, new Uint8Array(glyphBytes));
   const into = files.image ? IMAGE_DIR : GAME_DIR;
   FS.mkdir(into);
   for (const f of loaded) {
@@ -575,4 +613,12 @@ document.getElementById('open-image').onclick = async () => {
 showStrip();
 if (new URLSearchParams(location.search).has('demo'))
   inPlace('zrsedit demo', 'The demo', () => demoFiles().then(start)).catch(failed);
+
+// Offline after the first visit: the service worker (sw.js) keeps this build's files. It is
+// registered once the page has loaded, so that its copies do not compete with the first one.
+if ('serviceWorker' in navigator) {
+  window.addEventListener('load', () => {
+    navigator.serviceWorker.register('sw.js').catch(e => console.warn('zrsedit: ' + e.message));
+  });
+}
 })();

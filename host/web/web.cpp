@@ -250,10 +250,14 @@ bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
 
 }  // namespace
 
+// Where the page puts the glyph table it is built with; both fonts are read from it.
+constexpr const char* WEB_GLYPHS = "/fonts/glyphs.rom";
+
 // The page starts the editor in the game folder it copied into the file system (argv[1]), or
 // in the disk image it copied there (--image PATH [DIR]).
 int main(int argc, char** argv) {
     MachineConfig c;
+    c.ank_font = c.kanji_font = WEB_GLYPHS;
     if (argc > 2 && std::strcmp(argv[1], "--image") == 0) {
         if (!open_image(argv[2], argc > 3 ? argv[3] : nullptr, c)) return 4;
     } else {

@@ -1,5 +1,6 @@
 // Disk images recognised by content. The flat containers (raw, FDI, HDI, NHD) are the sectors
-// as they lie after a header; a D88 keeps a record per sector, mapped once when it is opened.
+// as they lie after a header; a D88 keeps a record per sector, mapped once when it is opened,
+// as are the floppies of sector_map.h (NFD, Virtual98 FDD, DCP).
 #include "machine/disk/disk.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "machine/disk/checked.h"
 #include "machine/disk/container.h"
+#include "machine/disk/sector_map.h"
 
 namespace {
 
@@ -172,6 +174,8 @@ bool d88_map(ImageFile& file, uint64_t base, uint32_t disk_size, D88& d, uint32_
                 return error = "D88 data size " + std::to_string(data) +
                                " disagrees with N=" + std::to_string(sh[3]),
                        false;
+            // BASIC's disks: 128-byte sectors in track 0, 256-byte ones after it.
+            if (sh[3] < 2) return error = floppy_basic_line(), false;
             if (d.size == 0) d.size = data;
             if (data != d.size) return error = "D88 sectors of different sizes", false;
             const uint8_t r = sh[2];
@@ -197,6 +201,7 @@ bool d88_map(ImageFile& file, uint64_t base, uint32_t disk_size, D88& d, uint32_
         auto& secs = by_track[t];
         for (auto& [r, at] : secs) d.at[size_t(t) * track_sectors + (r - 1)] = at;
     }
+    tracks = last_track;  // the geometry is the tracks the disk holds, not the table's length
     return true;
 }
 
@@ -292,26 +297,49 @@ bool open_nhd(std::shared_ptr<ImageFile> file, const uint8_t* h, DiskImage& out,
            false;
 }
 
-// ---- raw floppies, known by their size alone
+// ---- raw floppies, known by their size alone (some behind a 256-byte header)
 
 struct RawSize {
     uint64_t bytes;
     uint32_t cylinders, heads, track_sectors;
+    uint32_t offset = 0;  // the header before the sectors
+    enum Is { dos, basic, either } is = dos;
 };
-constexpr std::array<RawSize, 7> RAW_SIZES = {{
-    {1261568, 77, 2, 8},   // 2HD, 1024-byte sectors
-    {1310720, 80, 2, 8},   // 2HD with 160 tracks
-    {1474560, 80, 2, 18},  // 1.44 MB, 512-byte sectors
-    {1228800, 80, 2, 15},  // 2HC
-    {737280, 80, 2, 9},    // 720 KB
-    {655360, 80, 2, 8},    // 2DD 640 KB
-    {327680, 40, 2, 8},    // 2D
+constexpr std::array<RawSize, 11> RAW_SIZES = {{
+    {1261568, 77, 2, 8},                        // 2HD, 1024-byte sectors
+    {1310720, 80, 2, 8},                        // 2HD with 160 tracks
+    {1474560, 80, 2, 18},                       // 1.44 MB, 512-byte sectors
+    {1228800, 80, 2, 15},                       // 2HC
+    {1419264, 77, 2, 9},                        // 2HD of 9 sectors of 1024 bytes
+    {737280, 80, 2, 9},                         // 720 KB
+    {655360, 80, 2, 8, 0, RawSize::either},     // 2DD 640 KB, or BASIC's 2DD of 16 x 256 bytes
+    {327680, 40, 2, 8},                         // 2D
+    {1025024, 77, 2, 26, 0, RawSize::basic},    // BASIC's 2HD of 26 x 256 bytes
+    {1261824, 77, 2, 8, 256},                   // 2HD behind a DIP/FIM header
+    {1025280, 77, 2, 26, 256, RawSize::basic},  // BASIC's 2HD behind one
 }};
 constexpr uint32_t RAW_UNIT = 512;
 
-bool open_raw(std::shared_ptr<ImageFile> file, const RawSize& raw, DiskImage& out) {
-    out.device = flat_device(std::move(file), 0, RAW_UNIT, raw.bytes / RAW_UNIT);
-    out.kind = "raw floppy";
+// A 640 KB file is DOS's 2DD when its first sector holds a BPB or its second starts a FAT
+// (a media byte and two 0xFF); BASIC's disks have neither, their unused sectors being all
+// 0xFF, which is no media byte.
+bool dos_boot_sector(ImageFile& file, uint64_t at) {
+    std::array<uint8_t, 1024> b{};
+    if (!image_file_read(file, at, b.data(), b.size())) return false;
+    const uint16_t bps = u16(&b[0x0B]);
+    const uint8_t spc = b[0x0D], fats = b[0x10];
+    const bool bpb = (bps == 512 || bps == 1024) && spc && (spc & (spc - 1)) == 0 &&
+                     (fats == 1 || fats == 2) && b[0x15] >= 0xF0;
+    return bpb || (b[512] >= 0xF0 && b[512] != 0xFF && b[513] == 0xFF && b[514] == 0xFF);
+}
+
+bool open_raw(std::shared_ptr<ImageFile> file, const RawSize& raw, DiskImage& out,
+              std::string& error) {
+    if (raw.is == RawSize::basic || (raw.is == RawSize::either && !dos_boot_sector(*file, 0)))
+        return error = floppy_basic_line(), false;
+    out.device =
+        flat_device(std::move(file), raw.offset, RAW_UNIT, (raw.bytes - raw.offset) / RAW_UNIT);
+    out.kind = raw.offset ? "raw floppy with a 256-byte header" : "raw floppy";
     out.heads = raw.heads;
     out.track_sectors = raw.track_sectors;
     out.cylinders = raw.cylinders;
@@ -357,6 +385,12 @@ bool disk_open_file(std::shared_ptr<ImageFile> file, const std::string& path, un
     };
     if (head >= 0x120 && std::memcmp(h.data(), "T98HDDIMAGE.R0", 15) == 0) {
         done = open_nhd(file, h.data(), out, error);
+    } else if (head >= 15 && (std::memcmp(h.data(), "T98FDDIMAGE.R0", 15) == 0 ||
+                              std::memcmp(h.data(), "T98FDDIMAGE.R1", 15) == 0)) {
+        done = open_nfd(file, out, error);
+    } else if (head >= 8 && (std::memcmp(h.data(), "VFD1.00", 8) == 0 ||
+                             std::memcmp(h.data(), "VFD1.01", 8) == 0)) {
+        done = open_vfd(file, out, error);
     } else if (d88) {
         done = open_d88(file, disk, out, error);
     } else if (tried(probe_v98_hdd(file, h.data(), head, out, error)) ||
@@ -366,15 +400,17 @@ bool disk_open_file(std::shared_ptr<ImageFile> file, const std::string& path, un
         done = open_fdi_hdi(file, h.data(), out, error);
         // A header that does not add up on a file of a raw floppy's size is that floppy's first
         // sector (a disk without a boot sector may start so).
-        if (!done && raw) return open_raw(file, *raw, out);
+        if (!done && raw) done = open_raw(file, *raw, out, error);
     } else if (tried(probe_vhd(file, out, error))) {
         done = p == Probe::opened;
     } else if (tried(probe_thd(file, h.data(), head, out, error))) {
         // The same for a floppy's first sector that reads as a THD header.
         done = p == Probe::opened;
-        if (!done && raw) return open_raw(file, *raw, out);
+        if (!done && raw) done = open_raw(file, *raw, out, error);
     } else if (raw) {
-        return open_raw(file, *raw, out);
+        done = open_raw(file, *raw, out, error);
+    } else if (dcp_shaped(h.data(), head)) {
+        done = open_dcp(file, h.data(), out, error);
     } else if (tried(probe_raw_hd(file, out))) {
         done = true;
     } else {

@@ -1,7 +1,8 @@
-// Disk images recognised by their content: raw floppies, FDI, D88, HDI and NHD; the hard disks
-// of the other emulators (THD, Virtual98 HDD, SLH, Virtual PC VHD fixed and dynamic) and raw
-// hard disks without a header. Each opens as one sector device over the image file; sectors
-// are read as they are asked for.
+// Disk images recognised by their content, whatever the file's name: raw floppies (some behind
+// a 256-byte header), FDI, D88 (also named .d98, .88d, .98d), NFD r0 and r1, Virtual98 FDD,
+// DCP/DCU, HDI and NHD; the hard disks of the other emulators (THD, Virtual98 HDD, SLH,
+// Virtual PC VHD fixed and dynamic) and raw hard disks without a header. Each opens as one
+// sector device over the image file; sectors are read as they are asked for.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -14,8 +15,9 @@ struct ImageFile;
 
 struct DiskImage {
     SectorDevice device;     // the whole disk
-    std::string kind;        // "raw floppy", "FDI", "D88", "HDI", "NHD", "THD", "Virtual98 HDD",
-                             // "SLH", "VHD fixed", "VHD dynamic", "raw hard disk"
+    std::string kind;        // "raw floppy", "FDI", "D88", "NFD r0", "NFD r1", "Virtual98 FDD",
+                             // "DCP", "HDI", "NHD", "THD", "Virtual98 HDD", "SLH", "VHD fixed",
+                             // "VHD dynamic", "raw hard disk"
     bool hard_disk = false;  // holds a partition table rather than one volume
     uint32_t heads = 0;      // geometry the partition table counts in
     uint32_t track_sectors = 0;

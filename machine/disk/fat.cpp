@@ -34,7 +34,11 @@ uint32_t cluster_bytes(const FatVolume& v) {
     return v.spc * v.bps;
 }
 
+// FAT32 entries are 28 bits; the top 4 are reserved and kept as they are.
+constexpr uint32_t FAT32_MASK = 0x0FFFFFFF;
+
 uint32_t fat_get(const FatVolume& v, uint32_t cluster) {
+    if (v.fat32) return le32(&v.fat[size_t(cluster) * 4]) & FAT32_MASK;
     if (v.fat16) return le16(&v.fat[size_t(cluster) * 2]);
     const size_t at = cluster + cluster / 2;
     const uint16_t pair = le16(&v.fat[at]);
@@ -42,6 +46,10 @@ uint32_t fat_get(const FatVolume& v, uint32_t cluster) {
 }
 
 void fat_set(FatVolume& v, uint32_t cluster, uint32_t value) {
+    if (v.fat32) {
+        uint8_t* p = &v.fat[size_t(cluster) * 4];
+        return put32(p, (le32(p) & ~FAT32_MASK) | (value & FAT32_MASK));
+    }
     if (v.fat16) return put16(&v.fat[size_t(cluster) * 2], uint16_t(value));
     const size_t at = cluster + cluster / 2;
     uint16_t pair = le16(&v.fat[at]);
@@ -51,11 +59,11 @@ void fat_set(FatVolume& v, uint32_t cluster, uint32_t value) {
 }
 
 uint32_t end_of_chain(const FatVolume& v) {
-    return v.fat16 ? 0xFFFF : 0xFFF;
+    return v.fat32 ? FAT32_MASK : v.fat16 ? 0xFFFF : 0xFFF;
 }
 
 bool is_end(const FatVolume& v, uint32_t value) {
-    return value >= (v.fat16 ? 0xFFF8u : 0xFF8u);
+    return value >= (v.fat32 ? 0x0FFFFFF8u : v.fat16 ? 0xFFF8u : 0xFF8u);
 }
 
 uint32_t sector_cluster(const FatVolume& v, uint32_t sector) {
@@ -79,12 +87,13 @@ uint32_t free_clusters(const FatVolume& v, uint32_t enough) {
     return n;
 }
 
-uint32_t entry_cluster(const uint8_t* entry) {
-    return le16(&entry[26]);
+uint32_t entry_cluster(const FatVolume& v, const uint8_t* entry) {
+    return (v.fat32 ? uint32_t(le16(&entry[20])) << 16 : 0) | le16(&entry[26]);
 }
 
-void set_entry_cluster(Entry& e, uint32_t cluster) {
+void set_entry_cluster(const FatVolume& v, Entry& e, uint32_t cluster) {
     put16(&e[26], uint16_t(cluster));
+    if (v.fat32) put16(&e[20], uint16_t(cluster >> 16));
 }
 
 ChainInfo chain_of(const FatVolume& v, uint32_t first, uint32_t size) {
@@ -175,12 +184,13 @@ std::string entry_name(const uint8_t* e) {
 
 bool dir_sectors(const FatVolume& v, uint32_t dir, std::vector<uint32_t>& out) {
     out.clear();
-    if (dir == 0) {
+    if (dir == 0 && !v.fat32) {
         for (uint32_t s = 0; s < v.root_sectors; s++) out.push_back(v.root_start + s);
         return true;
     }
-    // A directory's size is its chain: walk to the end mark, refusing any damage on the way.
-    uint32_t c = dir;
+    // A directory's size is its chain (FAT32's root too): walk to the end mark, refusing any
+    // damage on the way.
+    uint32_t c = dir == 0 ? v.root_cluster : dir;
     std::vector<bool> seen(v.clusters + 2, false);
     while (true) {
         if (!valid_cluster(v, c) || seen[c]) return false;
@@ -284,12 +294,42 @@ bool read_fat(const FatVolume& v, uint32_t copy, std::vector<uint8_t>& out) {
     return true;
 }
 
-// Whether any copy after the first differs from `first` (or cannot be read).
+// The copy DOS reads: the first, or FAT32's active one when the copies are not mirrored.
+uint32_t first_copy(const FatVolume& v) {
+    return v.mirrored ? 0 : v.active_fat;
+}
+
+// Whether any other mirrored copy differs from `first` (or cannot be read).
 bool later_copies_differ(const FatVolume& v, const std::vector<uint8_t>& first) {
+    if (!v.mirrored) return false;
     std::vector<uint8_t> copy;
     for (uint32_t k = 1; k < v.fats; k++)
         if (!read_fat(v, k, copy) || copy != first) return true;
     return false;
+}
+
+// FSInfo's three signatures (its lead, its middle, its trail).
+constexpr uint32_t FSINFO_LEAD = 0x41615252, FSINFO_MIDDLE = 0x61417272, FSINFO_TRAIL = 0xAA550000;
+constexpr uint32_t FSINFO_UNKNOWN = 0xFFFFFFFF;
+
+bool fsinfo_signed(const uint8_t* p) {
+    return le32(p) == FSINFO_LEAD && le32(p + 484) == FSINFO_MIDDLE &&
+           le32(p + 508) == FSINFO_TRAIL;
+}
+
+// FAT32's FSInfo sector made to say what the FAT in memory says: its free clusters and the
+// first of them as the next-free hint (unknown when there is none).
+bool fsinfo_write(Change& c) {
+    FatVolume& v = c.vol;
+    if (v.fsinfo == 0) return true;
+    std::vector<uint8_t> buf(v.bps);
+    if (!read_sector(v, v.fsinfo, buf.data()) || !fsinfo_signed(buf.data())) return false;
+    const uint32_t free = free_clusters(v, v.clusters), next = free_cluster(v, 2);
+    const uint32_t hint = next ? next : FSINFO_UNKNOWN;
+    if (le32(&buf[488]) == free && le32(&buf[492]) == hint) return true;
+    put32(&buf[488], free);
+    put32(&buf[492], hint);
+    return change_write(c, Phase::fat, v.fsinfo, buf.data());
 }
 
 }  // namespace
@@ -315,7 +355,7 @@ bool change_begin(Change& c) {
     // Another program may have written the volume without the image file showing it (an
     // emulator keeping it open): the FAT is taken from the disk, never from memory.
     std::vector<uint8_t> now;
-    if (!read_fat(v, 0, now)) {
+    if (!read_fat(v, first_copy(v), now)) {
         device_end_write(v.dev);
         return false;
     }
@@ -357,12 +397,13 @@ bool change_fat(Change& c) {
         const auto from = v.fat.begin() + long(at);
         if (!whole && std::equal(from, from + v.bps, c.fat_on_disk.begin() + long(at))) continue;
         for (uint32_t k = 0; k < v.fats; k++)
-            if (!change_write(c, Phase::fat, v.reserved + k * v.fat_sectors + s, &*from))
+            if ((v.mirrored || k == v.active_fat) &&
+                !change_write(c, Phase::fat, v.reserved + k * v.fat_sectors + s, &*from))
                 return false;
     }
     c.fat_on_disk = v.fat;
     v.copies_differ = false;
-    return true;
+    return fsinfo_write(c);
 }
 
 bool change_commit(Change& c) {
@@ -400,7 +441,11 @@ void two_hd_layout(FatVolume& v) {
     v.root_entries = 192;
     v.total = 1232;
     v.fat_sectors = 2;
+    v.fat32 = false;
+    v.root_cluster = v.fsinfo = 0;
 }
+
+constexpr uint64_t FAT_BYTES_MAX = 16u << 20;
 
 // 77 cylinders of 2HD, and the raw files that carry 80 (160 tracks).
 constexpr uint64_t TWO_HD_BYTES = 1232 * 1024, TWO_HD_160_TRACKS_BYTES = 1280 * 1024;
@@ -414,7 +459,7 @@ std::string layout_fault(const FatVolume& v, uint64_t device_bytes) {
     if (v.fats == 0 || v.fats > 4) return std::to_string(v.fats) + " FATs";
     if (v.reserved == 0) return "0 reserved sectors";
     if (v.fat_sectors == 0) return "0 sectors per FAT";
-    if (v.root_entries == 0) return "no room for a root directory";
+    if (v.root_entries == 0 && !v.fat32) return "no room for a root directory";
     if (v.bps < v.dev.sector_size || v.bps % v.dev.sector_size)
         return std::to_string(v.bps) + "-byte sectors on a disk of " +
                std::to_string(v.dev.sector_size) + "-byte sectors";
@@ -443,6 +488,17 @@ std::shared_ptr<FatVolume> fat_mount(const SectorDevice& dev, std::string& error
     v.total = le16(&boot[0x13]);
     if (v.total == 0) v.total = le32(&boot[0x20]);
     v.fat_sectors = le16(&boot[0x16]);
+    // FAT32's BPB: no 16-bit FAT size, total or fixed root; the FAT32 fields follow at 0x24.
+    v.fat32 = v.fat_sectors == 0 && v.root_entries == 0 && le16(&boot[0x13]) == 0 &&
+              le32(&boot[0x24]) != 0;
+    uint16_t ext_flags = 0, version = 0;
+    if (v.fat32) {
+        v.fat_sectors = le32(&boot[0x24]);
+        ext_flags = le16(&boot[0x28]);
+        version = le16(&boot[0x2A]);
+        v.root_cluster = le32(&boot[0x2C]);
+        v.fsinfo = le16(&boot[0x30]);
+    }
     std::string fault = layout_fault(v, device_bytes);
     if (!fault.empty() &&
         (device_bytes == TWO_HD_BYTES || device_bytes == TWO_HD_160_TRACKS_BYTES) &&
@@ -458,27 +514,53 @@ std::shared_ptr<FatVolume> fat_mount(const SectorDevice& dev, std::string& error
     }
     if (!fault.empty()) return error = "FAT volume: " + fault, nullptr;
     v.ratio = v.bps / dev.sector_size;
+    if (uint64_t(v.fats) * v.fat_sectors + v.reserved >= v.total)
+        return error = "FAT volume: its FATs fill it", nullptr;
     v.root_start = v.reserved + v.fats * v.fat_sectors;
     v.root_sectors = (v.root_entries * 32 + v.bps - 1) / v.bps;
     v.data_start = v.root_start + v.root_sectors;
     if (v.data_start >= v.total) return error = "FAT volume: no room for data", nullptr;
     v.clusters = (v.total - v.data_start) / v.spc;
     if (v.clusters == 0) return error = "FAT volume: no clusters", nullptr;
-    if (v.clusters >= 65525) return error = "FAT volume: FAT32 is not supported", nullptr;
-    v.fat16 = v.clusters >= 4085;
+    if (v.fat32) {
+        if (version != 0)
+            return error = "FAT volume: FAT32 version " + std::to_string(version), nullptr;
+        if (!valid_cluster(v, v.root_cluster))
+            return error = "FAT volume: the root directory's cluster is past the volume", nullptr;
+        v.mirrored = (ext_flags & 0x80) == 0;
+        v.active_fat = ext_flags & 0x0F;
+        if (!v.mirrored && v.active_fat >= v.fats)
+            return error = "FAT volume: its active FAT is past its FAT copies", nullptr;
+    } else if (v.clusters >= 65525) {
+        return error = "FAT volume: more clusters than a FAT16 can count", nullptr;
+    }
+    v.fat16 = !v.fat32 && v.clusters >= 4085;
     const uint64_t fat_bytes = uint64_t(v.fat_sectors) * v.bps;
-    const uint64_t fat_need =
-        v.fat16 ? (uint64_t(v.clusters) + 2) * 2 : ((uint64_t(v.clusters) + 2) * 3 + 1) / 2;
+    const uint64_t fat_need = v.fat32   ? (uint64_t(v.clusters) + 2) * 4
+                              : v.fat16 ? (uint64_t(v.clusters) + 2) * 2
+                                        : ((uint64_t(v.clusters) + 2) * 3 + 1) / 2;
     if (fat_bytes < fat_need) return error = "FAT volume: the FAT is too small", nullptr;
+    // The FAT is held in memory: a FAT32 of 4M clusters (16 GB in 4 KB clusters) is past any
+    // PC-98 disk, and a header claiming more must not take the host's memory.
+    if (fat_need > FAT_BYTES_MAX)
+        return error = "FAT volume: a FAT of " + std::to_string(fat_need >> 20) +
+                       " MB is more than is read here",
+               nullptr;
     // Only the sectors that map clusters are held (a FAT may be larger than its volume needs).
     // Copies that disagree (a power cut between them) are read as DOS reads them, by the first;
     // the next change writes every copy whole.
     v.fat_used = uint32_t((fat_need + v.bps - 1) / v.bps);
-    if (!read_fat(v, 0, v.fat)) return error = "FAT volume: the FAT cannot be read", nullptr;
+    if (!read_fat(v, first_copy(v), v.fat))
+        return error = "FAT volume: the FAT cannot be read", nullptr;
     v.copies_differ = later_copies_differ(v, v.fat);
     std::vector<uint32_t> root;
     std::vector<uint8_t> buf(v.bps);
-    dir_sectors(v, 0, root);
+    // An FSInfo sector without its signatures is none: it is left as it is.
+    if (v.fsinfo != 0 && !(v.fsinfo < v.reserved && read_sector(v, v.fsinfo, buf.data()) &&
+                           fsinfo_signed(buf.data())))
+        v.fsinfo = 0;
+    if (!dir_sectors(v, 0, root))
+        return error = "FAT volume: the root directory's chain is damaged", nullptr;
     for (uint32_t s : root)
         if (!read_sector(v, s, buf.data()))
             return error = "FAT volume: the root directory cannot be read", nullptr;
@@ -498,7 +580,7 @@ bool fat_change_dir(FatVolume& v, const std::string& path, std::string& error) {
             error = "no directory " + path + " in the image";
             return false;
         }
-        const uint32_t next = entry_cluster(e.data());
+        const uint32_t next = entry_cluster(v, e.data());
         // Only ".." stands for the root with cluster 0; another directory doing so is damage.
         if (next == 0 ? part != ".." : !valid_cluster(v, next)) {
             error = "directory " + path + " in the image is damaged";
@@ -551,7 +633,7 @@ std::vector<std::string> fat_find_dirs_holding(
             const uint8_t* p = it.entry;
             if (++entries >= ENTRIES_MAX) return true;
             if (p[11] & ATTR_DIR) {
-                const uint32_t c = entry_cluster(p);
+                const uint32_t c = entry_cluster(v, p);
                 if (valid_cluster(v, c) && t.depth + 1 <= DEPTH_MAX && seen.size() < DIRS_MAX &&
                     std::find(seen.begin(), seen.end(), c) == seen.end()) {
                     seen.push_back(c);

@@ -1,9 +1,9 @@
-// A FAT12/16 volume on a sector device, as the stand-in DOS's volume kind for disk images.
+// A FAT12/16/32 volume on a sector device, as the stand-in DOS's volume kind for disk images.
 // Every change is planned on the FAT as the disk holds it when the change begins (another
 // program may have written the image), written so that a power cut leaves each file old or
-// new (a file's new bytes in free clusters, the FAT copies, its entry switched in one write,
-// the old clusters freed; synced after each kind), and undone sector by sector when any part
-// of it fails.
+// new (a file's new bytes in free clusters, the FAT copies and FAT32's FSInfo, its entry
+// switched in one write, the old clusters freed; synced after each kind), and undone sector by
+// sector when any part of it fails.
 #pragma once
 #include <functional>
 #include <memory>

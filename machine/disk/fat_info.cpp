@@ -5,7 +5,7 @@
 
 FatInfo fat_info(const FatVolume& v) {
     FatInfo i;
-    i.bits = v.fat16 ? 16 : 12;
+    i.bits = v.fat32 ? 32 : v.fat16 ? 16 : 12;
     i.bytes_per_sector = v.bps;
     i.bytes_per_cluster = cluster_bytes(v);
     i.clusters = v.clusters;

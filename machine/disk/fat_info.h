@@ -5,7 +5,7 @@
 #include "machine/disk/fat.h"
 
 struct FatInfo {
-    unsigned bits = 0;  // 12 or 16: the width of a FAT entry
+    unsigned bits = 0;  // 12, 16 or 32: the width of a FAT entry
     uint32_t bytes_per_sector = 0, bytes_per_cluster = 0;
     uint64_t clusters = 0, free_clusters = 0;
 };

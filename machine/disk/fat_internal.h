@@ -48,6 +48,12 @@ struct FatVolume {
     uint32_t bps = 0, spc = 0, reserved = 0, fats = 0, root_entries = 0, fat_sectors = 0;
     uint32_t total = 0, root_start = 0, root_sectors = 0, data_start = 0, clusters = 0;
     bool fat16 = false;
+    // FAT32: the root is a cluster chain from `root_cluster`; when the FAT is not mirrored
+    // (the BPB's ext_flags bit 7), only copy `active_fat` is read and written; the FSInfo
+    // sector (0: none) keeps the free count and the next-free hint.
+    bool fat32 = false;
+    uint32_t root_cluster = 0, fsinfo = 0, active_fat = 0;
+    bool mirrored = true;
     uint32_t fat_used = 0;     // the sectors of each FAT copy that map the clusters
     std::vector<uint8_t> fat;  // those sectors of the first copy, as DOS reads them
     // The copies disagreed (a power cut between them): the next change writes each whole.
@@ -98,9 +104,9 @@ uint32_t free_cluster(const FatVolume& v, uint32_t from);
 ChainInfo chain_of(const FatVolume& v, uint32_t first, uint32_t size);
 // The free clusters, counted up to `enough`.
 uint32_t free_clusters(const FatVolume& v, uint32_t enough);
-// The first cluster an entry names, and setting it.
-uint32_t entry_cluster(const uint8_t* entry);
-void set_entry_cluster(Entry& e, uint32_t cluster);
+// The first cluster an entry names (FAT32 keeps its high half at byte 20), and setting it.
+uint32_t entry_cluster(const FatVolume& v, const uint8_t* entry);
+void set_entry_cluster(const FatVolume& v, Entry& e, uint32_t cluster);
 
 // A DOS name component as the 11 bytes of an entry; false when DOS would refuse the name.
 bool name83(const std::string& part, Name83& out);

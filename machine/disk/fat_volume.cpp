@@ -75,7 +75,7 @@ void fat_resolve(void* self, const std::string& dos_name, VolNode& out) {
             out.read_only = e[11] & ATTR_RO;
             return;
         }
-        const uint32_t next = entry_cluster(e.data());
+        const uint32_t next = entry_cluster(v, e.data());
         const bool dotdot = parts[i] == "..";
         if (found == 0 || !(e[11] & ATTR_DIR) || (next == 0 && !dotdot) ||
             (next != 0 && !valid_cluster(v, next))) {
@@ -109,7 +109,7 @@ void refresh(FatVolume& v, const EntryLoc& loc, const Entry& e) {
     for (FatOpen& f : v.files) {
         if (!f.used || !(f.loc == loc)) continue;
         f.entry = e;
-        f.chain = chain_of(v, entry_cluster(e.data()), size_of(e));
+        f.chain = chain_of(v, entry_cluster(v, e.data()), size_of(e));
     }
 }
 
@@ -121,7 +121,7 @@ uint16_t open_at(FatVolume& v, const EntryLoc& loc, const Entry& e, int mode, Vo
     f.loc = loc;
     f.entry = e;
     f.mode = mode;
-    f.chain = chain_of(v, entry_cluster(e.data()), size_of(e));
+    f.chain = chain_of(v, entry_cluster(v, e.data()), size_of(e));
     return 0;
 }
 
@@ -157,7 +157,7 @@ bool shared_clusters(const FatVolume& v, const EntryLoc& self, const std::vector
         dir_walk(v, dir, false, [&](const DirItem& it) {
             const uint8_t* p = it.entry;
             if (it.loc == self) return false;
-            const uint32_t first = entry_cluster(p);
+            const uint32_t first = entry_cluster(v, p);
             if (p[11] & ATTR_DIR) {
                 if (valid_cluster(v, first) && seen.size() < DIRS_MAX &&
                     std::find(seen.begin(), seen.end(), first) == seen.end()) {
@@ -189,7 +189,7 @@ bool writable_chain(FatVolume& v, FatOpen& f) {
 bool handle_current(FatVolume& v, FatOpen& f) {
     Entry now;
     if (!read_entry(v, f.loc, now) || now != f.entry) return false;
-    const ChainInfo chain = chain_of(v, entry_cluster(now.data()), size_of(now));
+    const ChainInfo chain = chain_of(v, entry_cluster(v, now.data()), size_of(now));
     return chain.clusters == f.chain.clusters && chain.sound == f.chain.sound;
 }
 
@@ -223,9 +223,10 @@ bool fill_sector(const FatVolume& v, const FatOpen& f, const NewBytes& nb, uint6
 }
 
 // The entry of a file whose bytes now lie in `chain`, as DOS leaves it after a write.
-Entry written_entry(const FatOpen& f, const std::vector<uint32_t>& chain, uint64_t size) {
+Entry written_entry(const FatVolume& v, const FatOpen& f, const std::vector<uint32_t>& chain,
+                    uint64_t size) {
     Entry e = f.entry;
-    set_entry_cluster(e, chain.empty() ? 0 : chain[0]);
+    set_entry_cluster(v, e, chain.empty() ? 0 : chain[0]);
     put32(&e[28], uint32_t(size));
     e[11] |= ATTR_ARCHIVE;
     stamp_now(e);
@@ -301,7 +302,7 @@ VolStored store(FatVolume& v, FatOpen& f, const NewBytes& nb) {
     if (!copy) chain = f.chain.clusters;
     chain.resize(std::min(chain.size(), need));
     for (uint32_t c = 2; chain.size() < need; c++) chain.push_back(c = free_cluster(v, c));
-    const Entry e = written_entry(f, chain, nb.size);
+    const Entry e = written_entry(v, f, chain, nb.size);
     const bool done = copy ? copy_on_write(ch, f, nb, chain, e) : in_place(ch, f, nb, chain, e);
     if (!done || !change_commit(ch)) return VolStored::failed;
     refresh(v, f.loc, e);
@@ -389,7 +390,8 @@ bool fat_close(void* self, VolFileId id) {
 }
 
 // A free entry of `dir`, growing a subdirectory by one zeroed cluster when it is full (the
-// root cannot grow). False when there is none to be had.
+// root of FAT12/16 cannot grow; FAT32's is a chain like any other). False when there is none
+// to be had.
 bool free_entry(FatVolume& v, Change& ch, uint32_t dir, EntryLoc& loc) {
     std::vector<uint32_t> sectors;
     if (!dir_sectors(v, dir, sectors)) return false;
@@ -403,7 +405,7 @@ bool free_entry(FatVolume& v, Change& ch, uint32_t dir, EntryLoc& loc) {
             }
         }
     }
-    if (dir == 0) return false;
+    if (dir == 0 && !v.fat32) return false;
     const uint32_t c = free_cluster(v, 2);
     if (c == 0) return false;
     std::fill(buf.begin(), buf.end(), 0);
@@ -433,10 +435,10 @@ uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& 
     if (found == 1) {
         // Emptied: the entry lets go of the chain in one write, then the chain is freed.
         if (e[11] & (ATTR_DIR | ATTR_RO)) return DOS_ERR_ACCESS_DENIED;
-        const ChainInfo chain = chain_of(v, entry_cluster(e.data()), size_of(e));
+        const ChainInfo chain = chain_of(v, entry_cluster(v, e.data()), size_of(e));
         if (!chain.sound || shared_clusters(v, loc, chain.clusters)) return DOS_ERR_ACCESS_DENIED;
         e[11] = uint8_t((e[11] & ~ATTR_RO) | ATTR_ARCHIVE | (read_only ? ATTR_RO : 0));
-        set_entry_cluster(e, 0);
+        set_entry_cluster(v, e, 0);
         put32(&e[28], 0);
         stamp_now(e);
         if (!change_entry(ch, loc, e)) return DOS_ERR_ACCESS_DENIED;
@@ -516,7 +518,7 @@ uint16_t fat_remove(void* self, const VolNode& node) {
     // A handle still open on the file would write its entry back over freed clusters.
     for (const FatOpen& f : v.files)
         if (f.used && f.loc == loc) return DOS_ERR_ACCESS_DENIED;
-    const ChainInfo chain = chain_of(v, entry_cluster(e.data()), size_of(e));
+    const ChainInfo chain = chain_of(v, entry_cluster(v, e.data()), size_of(e));
     if (!chain.sound || shared_clusters(v, loc, chain.clusters)) return DOS_ERR_ACCESS_DENIED;
     // The entry first, then the clusters it held (a stop between loses clusters, no more).
     if (!delete_entry(ch, loc, long_name)) return DOS_ERR_ACCESS_DENIED;
@@ -550,14 +552,14 @@ bool fat_make_dir(FatVolume& v, const std::string& path, std::string& error) {
     std::copy(n.begin(), n.end(), e.begin());
     e[11] = ATTR_DIR;
     stamp_now(e);
-    set_entry_cluster(e, c);
+    set_entry_cluster(v, e, c);
     // The new cluster holds "." and ".." and nothing else.
     std::vector<uint8_t> first(v.bps, 0);
     Entry dot = e, dotdot = e;
     std::fill(dot.begin(), dot.begin() + 11, ' ');
     std::fill(dotdot.begin(), dotdot.begin() + 11, ' ');
     dot[0] = dotdot[0] = dotdot[1] = '.';
-    set_entry_cluster(dotdot, parent);
+    set_entry_cluster(v, dotdot, parent);
     std::copy(dot.begin(), dot.end(), first.begin());
     std::copy(dotdot.begin(), dotdot.end(), first.begin() + 32);
     const std::vector<uint8_t> zeros(v.bps, 0);

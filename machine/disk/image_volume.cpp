@@ -59,14 +59,6 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
             return error = with_image(req.image, error), false;
         for (const Partition& p : parts) {
             if (req.partition != 0 && p.number != req.partition) continue;
-            if (p.type == PartitionType::fat32) {
-                // Listed, never read as FAT12/16: its BPB and FAT entries are laid out otherwise.
-                const std::string why =
-                    "partition " + std::to_string(p.number) + " is FAT32, which is not read here";
-                if (req.partition != 0) return error = with_image(req.image, why), false;
-                passed_over.push_back(why);
-                continue;
-            }
             if (!p.fat) {
                 if (req.partition != 0)
                     return error = with_image(req.image, "partition " + std::to_string(p.number) +

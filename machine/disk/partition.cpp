@@ -55,7 +55,7 @@ bool table_read(const DiskImage& disk, uint64_t at, uint32_t entries, std::vecto
         p.mid = e[0];
         p.sid = e[1];
         p.type = type_of(p.mid, p.sid);
-        p.fat = p.type != PartitionType::other && p.type != PartitionType::fat32;
+        p.fat = p.type != PartitionType::other;
         p.bootable = (p.mid & 0x80) != 0;
         p.active = (p.sid & 0x80) != 0;
         const uint8_t sector = e[8], head = e[9];

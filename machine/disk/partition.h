@@ -14,7 +14,7 @@ enum class PartitionType : uint8_t { other, fat12, fat16, fat16_big, fat32 };
 struct Partition {
     unsigned number = 0;  // its place among the used entries, from 1 (`--partition N`)
     PartitionType type = PartitionType::other;
-    bool fat = false;       // FAT12/16: a volume the FAT code reads (its BPB decides the rest)
+    bool fat = false;       // FAT12/16/32: a volume the FAT code reads (its BPB decides the rest)
     bool bootable = false;  // mid bit 7
     bool active = false;    // sid bit 7; a partition without it is "sleeping", still readable
     uint8_t mid = 0, sid = 0;

@@ -171,6 +171,46 @@ bool fontrom_parse(const uint8_t* data, size_t size, FontRom& out, std::string& 
     return false;
 }
 
+bool fontrom_image(const std::function<CgPattern(uint16_t code)>& glyph, std::vector<uint8_t>& out,
+                   std::string& error) {
+    out.assign(FONTROM_IMAGE_BYTES, 0);
+    for (int c = 0; c < 256; c++) {
+        const CgPattern p = glyph(uint16_t(0x8000 + c));
+        if (p[0] != 2 || p[1] != 1) {
+            error = "single-byte glyph " + std::to_string(c) + " is not 8x16";
+            return false;
+        }
+        std::copy_n(p.begin() + 2, 16, out.begin() + long(ROM_ANK16) + 16 * c);
+    }
+    for (int row = JIS_FIRST; row <= JIS_LAST; row++)
+        for (int cell = JIS_FIRST; cell <= JIS_LAST; cell++) {
+            const CgPattern p = glyph(uint16_t(row << 8 | cell));
+            if (p[0] != 2 || p[1] != 2) {
+                char code[8];
+                std::snprintf(code, sizeof code, "0x%04X", row << 8 | cell);
+                error = std::string("kanji ") + code + " is not 16x16";
+                return false;
+            }
+            if (row > ROM_LAST_ROW) {
+                if (std::any_of(p.begin() + 2, p.end(), [](uint8_t b) { return b != 0; })) {
+                    char where[8];
+                    std::snprintf(where, sizeof where, "0x%02X", row);
+                    error = std::string("the font has kanji in JIS row ") + where +
+                            ", past the rows a character-generator image holds";
+                    return false;
+                }
+                continue;
+            }
+            uint8_t* g = out.data() + ROM_KANJI +
+                         size_t(((row - JIS_FIRST) * ROM_CELLS + cell - ROM_FIRST_CELL) * 32);
+            for (int y = 0; y < 16; y++) {
+                g[y] = p[size_t(2 + 2 * y)];
+                g[16 + y] = p[size_t(3 + 2 * y)];
+            }
+        }
+    return true;
+}
+
 bool fontrom_load(const std::string& path, FontRom& out, std::string& error) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
     struct stat st {};

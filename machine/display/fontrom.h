@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct FontRom {
 bool fontrom_load(const std::string& path, FontRom& out, std::string& error);
 // fontrom_load and tests: the same from bytes in memory.
 bool fontrom_parse(const uint8_t* data, size_t size, FontRom& out, std::string& error);
+
+// The web page's glyph table, made when the page is built: the FONT.ROM image of the patterns
+// `glyph` gives for the codes an image holds (0x8000 + c, and the kanji of JIS rows 0x21 to
+// 0x7C). False with a one-line reason when a kanji of the rows past the image is not blank,
+// or a pattern is of the wrong size: the image could not give it back.
+bool fontrom_image(const std::function<CgPattern(uint16_t code)>& glyph, std::vector<uint8_t>& out,
+                   std::string& error);
 
 // chargen_read: the dump's pattern of a font read code (0x8000 + c, or a JIS code), or null
 // for a code the dump does not hold.

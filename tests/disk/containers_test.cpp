@@ -199,7 +199,7 @@ TEST(Containers, AVhdWithAPcGeometryInItsFooterUsesTheOneItsTableFits) {
     EXPECT_EQ(disk.track_sectors, 17u);
     EXPECT_EQ(disk.cylinders, 120u);
     ImageMounted m;
-    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0, save_file}, m, error)) << error;
     EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(9, 4));
 }
 
@@ -220,7 +220,7 @@ TEST(Containers, ADynamicVhdWithoutItsEndFooterIsReadFromTheCopyAndNotWritten) {
         save(made.image, b);
         ImageMounted m;
         std::string error;
-        ASSERT_TRUE(open_image({made.image, "", false, 0, 0}, m, error)) << error;
+        ASSERT_TRUE(open_image({made.image, "", false, 0, 0, save_file}, m, error)) << error;
         EXPECT_TRUE(m.fat->dev.read_only);
         EXPECT_EQ(read_from(m, "SAVE0.ZRS"), SAVE0);
     }
@@ -244,7 +244,7 @@ TEST(Containers, VhdsMadeByQemuImgOpenAndTakeAnEdit) {
                        raw + " " + vhd));
         ImageMounted m;
         std::string error;
-        ASSERT_TRUE(open_image({vhd, "", false, 0, 0}, m, error)) << error;
+        ASSERT_TRUE(open_image({vhd, "", false, 0, 0, save_file}, m, error)) << error;
         EXPECT_EQ(m.dir, "\\GAME");
         EXPECT_EQ(read_from(m, "SAVE2.ZRS"), SAVE0);
         const Bytes edit = pattern(6000, 3);
@@ -287,7 +287,7 @@ TEST(Containers, APartitionStartingPastACylinderBoundaryCountsItsHeadAndSector) 
     ASSERT_TRUE(mcopy_in(p, host_file(s, "SAVE0.ZRS", Bytes(5, 6)), "SAVE0.ZRS"));
     ImageMounted m;
     std::string error;
-    ASSERT_TRUE(open_image({path, "", false, 0, 0}, m, error)) << error;
+    ASSERT_TRUE(open_image({path, "", false, 0, 0, save_file}, m, error)) << error;
     EXPECT_EQ(read_from(m, "SAVE0.ZRS"), Bytes(5, 6));
 }
 

@@ -33,7 +33,11 @@ enum class Base {
     slh,
     vhd_fixed,
     vhd_dynamic,
-    raw_hd
+    raw_hd,
+    nfd0,
+    nfd1,
+    vfd,
+    dcp
 };
 
 // The wrapped hard disks: 3 MB, so that a dynamic VHD has a second block (left unallocated).
@@ -98,12 +102,46 @@ size_t cluster_at(size_t vol, uint32_t c) {
     return vol + (11 + (c - 2)) * 1024;
 }
 
+// ---- the floppy containers of floppy_fixture.h: where SAVE0.ZRS's first sector is recorded
+
+namespace ff = floppy_fixture;
+
+// The track and record of SAVE0.ZRS's first sector in a container made by ff::wrap.
+std::pair<uint32_t, uint32_t> save0_record(ff::Floppy k, const Bytes& img) {
+    const Bytes raw = ff::flatten(k, img);
+    const uint32_t sector = 11 + save0_chain(raw, 0)[0] - 2;
+    const uint32_t t = sector / ff::SPT, r = sector % ff::SPT + 1;
+    const uint32_t s = uint32_t(std::find(ff::ORDER, ff::ORDER + ff::SPT, r) - ff::ORDER);
+    return {t, s};
+}
+size_t nfd1_record(const Bytes& b, uint32_t t, uint32_t s) {
+    return ff::r32(b, 0x120 + 4 * t) + 16 + s * 16;
+}
+size_t vfd_id(uint32_t t, uint32_t s) {
+    return ff::VFD_HEAD + (t * 26 + s) * 12;
+}
+size_t save0_nfd0(const Bytes& b) {
+    auto [t, s] = save0_record(ff::Floppy::nfd0, b);
+    return 0x120 + (t * 26 + s) * 16;
+}
+size_t save0_nfd1(const Bytes& b) {
+    auto [t, s] = save0_record(ff::Floppy::nfd1, b);
+    return nfd1_record(b, t, s);
+}
+size_t save0_vfd(const Bytes& b) {
+    auto [t, s] = save0_record(ff::Floppy::vfd, b);
+    return vfd_id(t, s);
+}
+
 struct Case {
     const char* name;
     Base base;
     std::function<void(Bytes&)> patch;  // on the image
     Outcome outcome;
     const char* dir = nullptr;  // IMAGE::PATH when given
+    // The fault is in the container's record of a sector, not in the FAT: the file cannot be
+    // read or written there, but emptying or deleting it is DOS's ordinary business.
+    bool sector_fault = false;
 };
 
 const size_t FDI = 4096;
@@ -324,6 +362,86 @@ const Case CASES[] = {
      [](Bytes& b) { put16(b, 512 + 10, 2); }, Outcome::refused},
     {"D88 disk size past the file", Base::d88,
      [](Bytes& b) { put32(b, 0x1C, uint32_t(b.size() + 1)); }, Outcome::refused},
+    // NFD r0 (a table of 163 x 26 records at 0x120, the data offset at 0x110)
+    {"NFD data offset inside its header", Base::nfd0, [](Bytes& b) { put32(b, 0x110, 0x200); },
+     Outcome::refused},
+    {"NFD data offset past the file", Base::nfd0,
+     [](Bytes& b) { put32(b, 0x110, uint32_t(b.size() + 1)); }, Outcome::refused},
+    {"NFD cut short", Base::nfd0, [](Bytes& b) { b.resize(b.size() - 1024); }, Outcome::refused},
+    {"NFD header shorter than its table", Base::nfd0, [](Bytes& b) { b.resize(0x4000); },
+     Outcome::refused},
+    {"NFD sector IDs repeat", Base::nfd0, [](Bytes& b) { b[0x120 + 16 + 2] = b[0x120 + 2]; },
+     Outcome::refused},
+    {"NFD sector with a data CRC error", Base::nfd0, [](Bytes& b) { b[save0_nfd0(b) + 6] = 0xB0; },
+     Outcome::read_error, nullptr, true},
+    {"NFD sector with a deleted-data mark", Base::nfd0, [](Bytes& b) { b[save0_nfd0(b) + 5] = 1; },
+     Outcome::read_error, nullptr, true},
+    // NFD r1 (164 track offsets at 0x120, each track's records inside the header)
+    {"NFD r1 track offset inside the fixed header", Base::nfd1,
+     [](Bytes& b) { put32(b, 0x124, 0x200); }, Outcome::refused},
+    {"NFD r1 track offset past its header", Base::nfd1,
+     [](Bytes& b) { put32(b, 0x124, ff::r32(b, 0x110)); }, Outcome::refused},
+    {"NFD r1 track records overlap", Base::nfd1,
+     [](Bytes& b) { put32(b, 0x124, ff::r32(b, 0x120)); }, Outcome::refused},
+    {"NFD r1 sector count in the hundreds", Base::nfd1,
+     [](Bytes& b) { put16(b, ff::r32(b, 0x120), 300); }, Outcome::refused},
+    {"NFD r1 special read past the file", Base::nfd1,
+     [](Bytes& b) { put32(b, nfd1_record(b, 0, ff::SPT) + 10, 0xFFFF); }, Outcome::refused},
+    {"NFD r1 data offset past the file", Base::nfd1,
+     [](Bytes& b) { put32(b, 0x110, uint32_t(b.size() + 16)); }, Outcome::refused},
+    {"NFD r1 sector IDs repeat", Base::nfd1,
+     [](Bytes& b) { b[nfd1_record(b, 3, 1) + 2] = b[nfd1_record(b, 3, 0) + 2]; }, Outcome::refused},
+    {"NFD r1 sector with an ID CRC error", Base::nfd1,
+     [](Bytes& b) { b[save0_nfd1(b) + 6] = 0xA0; }, Outcome::read_error, nullptr, true},
+    // Virtual98 FDD (160 x 26 IDs of 12 bytes at 220, data from 0xC3FC)
+    {"VFD cut inside its IDs", Base::vfd, [](Bytes& b) { b.resize(0x8000); }, Outcome::refused},
+    {"VFD data offset inside the header", Base::vfd,
+     [](Bytes& b) { put32(b, save0_vfd(b) + 8, 0x1000); }, Outcome::refused},
+    {"VFD data offset past the file", Base::vfd,
+     [](Bytes& b) { put32(b, save0_vfd(b) + 8, uint32_t(b.size() - 100)); }, Outcome::refused},
+    // The boot sector's data given to the FAT's first sector (R=2) as well.
+    {"VFD two IDs share their data", Base::vfd,
+     [](Bytes& b) { put32(b, vfd_id(0, 2) + 8, ff::r32(b, vfd_id(0, 0) + 8)); }, Outcome::refused},
+    {"VFD sector IDs repeat", Base::vfd,
+     [](Bytes& b) { b[vfd_id(5, 1) + 2] = b[vfd_id(5, 0) + 2]; }, Outcome::refused},
+    {"VFD sector with a deleted-data mark", Base::vfd, [](Bytes& b) { b[save0_vfd(b) + 5] = 1; },
+     Outcome::read_error, nullptr, true},
+    // DCP (media, a map of 160 tracks, a flag; then the stored tracks)
+    {"DCP size disagrees with its map", Base::dcp, [](Bytes& b) { b.resize(b.size() - 8192); },
+     Outcome::refused},
+    {"DCP map past the disk's tracks", Base::dcp, [](Bytes& b) { b[1 + 157] = 1; },
+     Outcome::refused},
+    {"DCP all-tracks flag on a partial file", Base::dcp,
+     [](Bytes& b) {
+         b[1 + 100] = 0;
+         b.erase(b.begin() + 162 + 100 * long(ff::TRACK), b.begin() + 162 + 101 * long(ff::TRACK));
+     },
+     Outcome::refused},
+    // SAVE0.ZRS's own track not stored: it reads as the format says (0xE5); a save goes whole
+    // into free clusters elsewhere.
+    {"DCP track of the save not stored", Base::dcp,
+     [](Bytes& b) {
+         const uint32_t t = save0_record(ff::Floppy::dcp, b).first;
+         b[161] = 0;
+         b[1 + t] = 0;
+         b.erase(b.begin() + long(162 + size_t(t) * ff::TRACK),
+                 b.begin() + long(162 + size_t(t + 1) * ff::TRACK));
+     },
+     Outcome::sound, nullptr, true},
+    // Every free cluster in tracks not stored: a save that needs one is refused and undone.
+    {"DCP free space in tracks not stored", Base::dcp,
+     [](Bytes& b) {
+         const Bytes raw = ff::flatten(ff::Floppy::dcp, b);
+         uint32_t c = 2;
+         while (fat12_get(raw, 1024, c) != 0) c++;
+         const uint32_t from = (11 + c - 2) / ff::SPT + 1;
+         // The free clusters left in the last stored track are marked bad.
+         for (; 11 + c - 2 < from * ff::SPT; c++) fat12_set(b, 162, c, 0xFF7);
+         b[161] = 0;
+         std::fill(b.begin() + 1 + from, b.begin() + 1 + ff::TRACKS, 0);
+         b.resize(162 + size_t(from) * ff::TRACK);
+     },
+     Outcome::write_refused, nullptr, true},
 };
 
 class Damage : public ::testing::Test {
@@ -345,7 +463,7 @@ class Damage : public ::testing::Test {
             EXPECT_TRUE(mmd(where, "SUB"));
             EXPECT_TRUE(mmd(where, "SUB/INNER"));
         };
-        if (b >= Base::thd) {
+        if (b >= Base::thd && b <= Base::raw_hd) {
             const hd_wrap::Hd k = hd_of(b);
             const std::string p = s.path("hd.raw");
             uint64_t at = 0;
@@ -371,6 +489,12 @@ class Damage : public ::testing::Test {
             img = load(p);
             if (b == Base::fdi) img = fdi_of(img);
             if (b == Base::d88) img = d88_of(img);
+            static const std::pair<Base, ff::Floppy> FLOPPIES[] = {{Base::nfd0, ff::Floppy::nfd0},
+                                                                   {Base::nfd1, ff::Floppy::nfd1},
+                                                                   {Base::vfd, ff::Floppy::vfd},
+                                                                   {Base::dcp, ff::Floppy::dcp}};
+            for (auto& [base, floppy] : FLOPPIES)
+                if (b == base) img = ff::wrap(floppy, img);
         }
         return bases[b] = img;
     }
@@ -417,11 +541,15 @@ TEST_F(Damage, EveryCaseIsRefusedOrReadAsAnErrorAndTheImageStaysAsItWas) {
         const Bytes edit(3000, 0x77);
         const VolStored stored = v.ops->write(self, f, 0, edit.data(), edit.size());
         v.ops->close(self, f);
-        if (c.outcome == Outcome::sound) {
+        // A save is written whole into free clusters, so a file whose own sectors cannot be
+        // read or written is replaced; the damaged sectors are left behind.
+        if (c.outcome == Outcome::sound || (c.sector_fault && c.outcome == Outcome::read_error)) {
             EXPECT_EQ(stored, VolStored::all);
             continue;
         }
         EXPECT_EQ(stored, VolStored::failed);
+        EXPECT_EQ(load(path), img);
+        if (c.sector_fault) continue;
         VolNode nn;
         v.ops->resolve(self, "\\SAVE0.ZRS", nn);
         EXPECT_NE(v.ops->create(self, nn, false, f), 0);  // nor emptied

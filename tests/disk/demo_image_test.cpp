@@ -74,7 +74,7 @@ class DemoImage : public ::testing::TestWithParam<Written> {
 TEST_P(DemoImage, OpensCleanAndTakesAnEdit) {
     const Written& w = GetParam();
     const Made m = made_by_writer(s, w);
-    ASSERT_TRUE(sh(std::string(ZRS_DEMO_TOOL) + " --image " + m.image));
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", m.image}, "", "", ""), 0);
     DiskImage disk;
     std::string error;
     ASSERT_TRUE(disk_open(m.image, 0, disk, error)) << error;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Writer, DemoImage, ::testing::ValuesIn(WRITTEN), writte
 TEST(DemoImageSizes, ALargeDynamicVhdAllocatesOnlyWhatWasWritten) {
     Scratch s;
     const std::string image = s.path("big.vhd");
-    ASSERT_TRUE(sh(std::string(ZRS_DEMO_TOOL) + " --image " + image + " --mb 1024"));
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", image, "--mb", "1024"}, "", "", ""), 0);
     const Bytes b = load(image);
     EXPECT_EQ(hd_wrap::vhd_fault(b), "");
     EXPECT_LT(b.size(), 8u << 20);

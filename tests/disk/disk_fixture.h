@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/disk/floppy_fixture.h"
 #include "tests/disk/hd_wrap.h"
 #include "tests/support/portable.h"
 
@@ -231,6 +232,42 @@ inline bool make_hd(const std::string& path, HdKind kind, uint64_t& volume_at) {
               std::to_string(logical) + " -h 8 -s 17 -S 3 -H 136 -c 2 -r 96 -m 0xF8 ::");
 }
 
+// A FAT32 hard disk as Windows 9x sets one up on a PC-9821: an HDI of 16 heads x 63 sectors of
+// 512 bytes, 81 cylinders; cylinder 0 holds the IPL and a table whose one entry (mid 0xA1, sid
+// 0x61) spans the rest, formatted by mkfs.fat -F 32 (more clusters of 512 bytes than a FAT16
+// can count).
+constexpr uint32_t FAT32_HEADS = 16, FAT32_SPT = 63, FAT32_CYLS = 81;
+constexpr uint64_t FAT32_CYL = uint64_t(FAT32_HEADS) * FAT32_SPT * 512;
+constexpr uint64_t FAT32_VOL_AT = 4096 + FAT32_CYL, FAT32_VOL_BYTES = (FAT32_CYLS - 1) * FAT32_CYL;
+
+inline bool make_fat32_hd(const std::string& path) {
+    Bytes h(4096 + 1024, 0);
+    put32(h, 8, 4096);
+    put32(h, 12, uint32_t(FAT32_CYL * FAT32_CYLS));
+    put32(h, 16, 512);
+    put32(h, 20, FAT32_SPT);
+    put32(h, 24, FAT32_HEADS);
+    put32(h, 28, FAT32_CYLS);
+    h[4096 + 510] = 0x55;
+    h[4096 + 511] = 0xAA;
+    uint8_t* e = &h[4096 + 512];
+    e[0] = 0xA1;  // bootable DOS partition
+    e[1] = 0x61;  // FAT32
+    e[10] = 1;    // from cylinder 1 to the last
+    e[14] = FAT32_CYLS - 1;
+    std::copy_n("MS-DOS 7        ", 16, e + 16);
+    save(path, h);
+    std::filesystem::resize_file(path, 4096 + FAT32_CYL * FAT32_CYLS);
+    const std::string vol = path + ".vol";
+    const bool ok =
+        sh("mkfs.fat -F 32 -S 512 -s 1 -C " + vol + " " + std::to_string(FAT32_VOL_BYTES / 1024) +
+           " >/dev/null") &&
+        sh("dd if=" + vol + " of=" + path + " bs=512 seek=" + std::to_string(FAT32_VOL_AT / 512) +
+           " conv=notrunc status=none");
+    std::filesystem::remove(vol);
+    return ok;
+}
+
 // ---- hard disks laid out as the emulators and DOS make them
 
 struct HdGeom {
@@ -387,34 +424,74 @@ inline bool make_raw_hd(const std::string& path, const hd_wrap::Shape& g, uint32
 
 // ---- a game's image of each container kind
 
-enum class Kind { raw, fdi, d88, hdi, nhd, thd, v98, slh, vhd_fixed, vhd_dynamic, raw_hd };
+enum class Kind {
+    raw,
+    fdi,
+    d88,
+    hdi,
+    nhd,
+    thd,
+    v98,
+    slh,
+    vhd_fixed,
+    vhd_dynamic,
+    raw_hd,
+    nfd0,
+    nfd1,
+    vfd,
+    dcp,
+    dcp_partial,
+    dip,
+    d98,
+    fat32
+};
 
 inline const char* kind_label(Kind k) {
-    static const char* const NAMES[] = {"raw", "fdi", "d88",       "hdi",         "nhd",   "thd",
-                                        "v98", "slh", "vhd_fixed", "vhd_dynamic", "raw_hd"};
+    static const char* const NAMES[] = {"raw",         "fdi",  "d88",  "hdi",       "nhd",
+                                        "thd",         "v98",  "slh",  "vhd_fixed", "vhd_dynamic",
+                                        "raw_hd",      "nfd0", "nfd1", "vfd",       "dcp",
+                                        "dcp_partial", "dip",  "d98",  "fat32"};
     return NAMES[int(k)];
 }
 
 // What disk_open calls each kind.
 inline const char* kind_string(Kind k) {
-    static const char* const NAMES[] = {"raw floppy", "FDI",         "D88",           "HDI",
-                                        "NHD",        "THD",         "Virtual98 HDD", "SLH",
-                                        "VHD fixed",  "VHD dynamic", "raw hard disk"};
+    static const char* const NAMES[] = {"raw floppy",
+                                        "FDI",
+                                        "D88",
+                                        "HDI",
+                                        "NHD",
+                                        "THD",
+                                        "Virtual98 HDD",
+                                        "SLH",
+                                        "VHD fixed",
+                                        "VHD dynamic",
+                                        "raw hard disk",
+                                        "NFD r0",
+                                        "NFD r1",
+                                        "Virtual98 FDD",
+                                        "DCP",
+                                        "DCP",
+                                        "raw floppy with a 256-byte header",
+                                        "D88",
+                                        "HDI"};
     return NAMES[int(k)];
 }
 
-// The kinds whose file may grow when written: the sparse hard disks.
+// The kinds whose file may grow when written: the sparse hard disks, and a Virtual98 FDD
+// whose sectors of one byte repeated are not stored until written.
 inline bool grows(Kind k) {
-    return k == Kind::thd || k == Kind::v98 || k == Kind::vhd_dynamic;
+    return k == Kind::thd || k == Kind::v98 || k == Kind::vhd_dynamic || k == Kind::vfd;
 }
 
-inline const auto ALL_KINDS =
-    ::testing::Values(Kind::raw, Kind::fdi, Kind::d88, Kind::hdi, Kind::nhd, Kind::thd, Kind::v98,
-                      Kind::slh, Kind::vhd_fixed, Kind::vhd_dynamic, Kind::raw_hd);
+inline const auto ALL_KINDS = ::testing::Values(
+    Kind::raw, Kind::fdi, Kind::d88, Kind::hdi, Kind::nhd, Kind::thd, Kind::v98, Kind::slh,
+    Kind::vhd_fixed, Kind::vhd_dynamic, Kind::raw_hd, Kind::nfd0, Kind::nfd1, Kind::vfd, Kind::dcp,
+    Kind::dcp_partial, Kind::dip, Kind::d98, Kind::fat32);
 
 // The hard-disk kinds of hd_wrap, by their Kind.
 inline bool wrapped(Kind k, hd_wrap::Hd& hd) {
-    if (k < Kind::thd) return false;
+    if (k < Kind::thd || k > Kind::raw_hd) return false;
     hd = hd_wrap::ALL[int(k) - int(Kind::thd)];
     return true;
 }
@@ -424,11 +501,28 @@ inline uint32_t hd_cylinders(const hd_wrap::Shape& g) {
     return uint32_t((20u << 20) / (uint64_t(g.sector) * g.spt * g.heads));
 }
 
+// The floppy containers of floppy_fixture.h, by kind.
+inline bool floppy_kind(Kind k, floppy_fixture::Floppy& f) {
+    using F = floppy_fixture::Floppy;
+    static const std::pair<Kind, F> KINDS[] = {{Kind::nfd0, F::nfd0},
+                                               {Kind::nfd1, F::nfd1},
+                                               {Kind::vfd, F::vfd},
+                                               {Kind::dcp, F::dcp},
+                                               {Kind::dcp_partial, F::dcp_partial},
+                                               {Kind::dip, F::dip}};
+    for (auto& [kind, floppy] : KINDS)
+        if (kind == k) return f = floppy, true;
+    return false;
+}
+
 struct Made {
     std::string image;
     uint64_t vol_at = 0, vol_bytes = 0;  // in the image, or in the disk a container wraps
     bool d88 = false;
-    bool hd = false;  // a wrapped hard disk: `disk_bytes` of it
+    bool floppy = false;  // one of floppy_fixture.h's containers
+    floppy_fixture::Floppy container{};
+    size_t first_size = 0;  // the file's size as made
+    bool hd = false;        // a wrapped hard disk: `disk_bytes` of it
     hd_wrap::Hd hd_kind = hd_wrap::Hd::raw;
     uint64_t disk_bytes = 0;
 };
@@ -448,7 +542,13 @@ inline Made make_image(const Scratch& s, Kind kind) {
                       rd = host_file(s, "README.TXT", pattern(40, 3));
     std::string where;
     hd_wrap::Hd hd = hd_wrap::Hd::raw;
-    if (wrapped(kind, hd)) {
+    if (kind == Kind::fat32) {
+        m.image = s.path("game32.hdi");
+        EXPECT_TRUE(make_fat32_hd(m.image));
+        m.vol_at = FAT32_VOL_AT;
+        m.vol_bytes = FAT32_VOL_BYTES;
+        where = m.image + "@@" + std::to_string(m.vol_at);
+    } else if (wrapped(kind, hd)) {
         const hd_wrap::Shape g = hd_wrap::shape(hd);
         const uint32_t cyls = hd_cylinders(g);
         where = s.path("disk.raw");
@@ -480,13 +580,24 @@ inline Made make_image(const Scratch& s, Kind kind) {
             m.vol_at = FDI_HEADER;
             break;
         case Kind::d88:
-            m.image = s.path("game.d88");
+        case Kind::d98:  // the same format under another name
+            m.image = s.path(kind == Kind::d88 ? "game.d88" : "game.d98");
             save(m.image, d88_of(load(where)));
             m.d88 = true;
             break;
         case Kind::hdi:
-        case Kind::nhd: break;
+        case Kind::nhd:
+        case Kind::fat32: break;
         default:
+            if (floppy_kind(kind, m.container)) {
+                static const char* const EXT[] = {".nfd", ".nfd", ".fdd", ".dcp", ".dcu", ".dip"};
+                m.image = s.path(std::string("game") + EXT[int(m.container)]);
+                const Bytes img = floppy_fixture::wrap(m.container, load(where));
+                save(m.image, img);
+                m.floppy = true;
+                m.first_size = img.size();
+                break;
+            }
             m.image = s.path(std::string("game") + hd_wrap::shape(hd).ext);
             save(m.image, hd_wrap::wrap(hd, load(s.path("disk.raw"))));
             break;
@@ -503,6 +614,8 @@ inline std::string volume_copy(const Scratch& s, const Made& m) {
         save(p, Bytes(raw.begin() + long(m.vol_at), raw.begin() + long(m.vol_at + m.vol_bytes)));
     } else if (m.d88) {
         save(p, flatten_d88(img));
+    } else if (m.floppy) {
+        save(p, floppy_fixture::flatten(m.container, img));
     } else {
         save(p, Bytes(img.begin() + long(m.vol_at), img.begin() + long(m.vol_at + m.vol_bytes)));
     }
@@ -512,6 +625,7 @@ inline std::string volume_copy(const Scratch& s, const Made& m) {
 // The bytes of an image the volume does not own: everything outside it, and for a D88 every
 // disk and sector header.
 inline Bytes outside_volume(const Made& m, const Bytes& img) {
+    if (m.floppy) return floppy_fixture::outside(m.container, img, m.first_size);
     if (m.hd) {
         // The container's own bytes, and the disk's outside the volume.
         Bytes b = hd_wrap::own_bytes(m.hd_kind, img);
@@ -532,7 +646,8 @@ inline Bytes outside_volume(const Made& m, const Bytes& img) {
 }
 
 inline bool fat_copies_agree(const Bytes& vol) {
-    const uint32_t bps = get16(vol, 0x0B), reserved = get16(vol, 0x0E), spf = get16(vol, 0x16);
+    const uint32_t bps = get16(vol, 0x0B), reserved = get16(vol, 0x0E);
+    const uint32_t spf = get16(vol, 0x16) ? get16(vol, 0x16) : floppy_fixture::r32(vol, 0x24);
     const auto a = vol.begin() + long(reserved) * bps, b = a + long(spf) * bps;
     return std::equal(a, b, b);
 }

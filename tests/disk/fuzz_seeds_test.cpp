@@ -16,7 +16,7 @@ std::string seed(const char* name) {
 
 TEST(FuzzSeeds, EachSeedOpensAndReadsItsSaves) {
     for (const char* name : {"fdi", "hdi", "hdi256", "nhd", "d88", "thd", "v98", "slh", "vhd_fixed",
-                             "vhd_dynamic", "raw_hd"}) {
+                             "vhd_dynamic", "raw_hd", "nfd0", "nfd1", "vfd", "dcp", "fat32"}) {
         SCOPED_TRACE(name);
         ImageRequest req{seed(name), "", false, 0, 0, disk_fixture::save_file};
         ImageMounted m;

@@ -120,7 +120,11 @@ TEST_P(ImageRw, ASaveWritesOnlyItsFilesAndKeepsTheVolumeSound) {
         EXPECT_NEAR(time >> 11, tm.tm_hour, 1);
     }
     const Bytes after = load(m.image);
-    if (!grows(GetParam())) {
+    if (m.floppy && m.container == floppy_fixture::Floppy::vfd) {
+        // Sectors not stored before (one byte repeated) are appended, each ID then saying so.
+        EXPECT_GT(after.size(), before.size());
+        EXPECT_EQ(floppy_fixture::vfd_unmarked_appended(after, before.size()), 0u);
+    } else if (!grows(GetParam())) {
         EXPECT_EQ(after.size(), before.size());
     }
     EXPECT_EQ(outside_volume(m, after), outside_volume(m, before));

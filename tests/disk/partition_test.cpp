@@ -69,28 +69,29 @@ TEST(Partitions, EachLayoutOpensInThePartitionHoldingTheSaves) {
     }
 }
 
-// A FAT32 partition is listed as one, and never read as FAT12/16: alone it is refused with a
-// line that says so; beside a FAT16 partition it is passed over.
-TEST(Partitions, AFat32PartitionIsListedAndNotRead) {
+// A FAT32 partition (sid 0x61) is listed as one and read as one: alone it opens (mtools'
+// FAT32 here; mkfs.fat's in fat32_test.cpp); beside a FAT16 partition the saves are found in
+// whichever holds them.
+TEST(Partitions, AFat32PartitionIsListedAndRead) {
     Scratch s;
     const std::string path = s.path("hd.hdi");
     HdLayout l{HdKind::hdi, IDE_40MB, {{0xA1, 0xE1, 1, 601}}};
     make_hd_layout(path, l);
-    ASSERT_FALSE(mformat_part(path, l, l.parts[0], 512, 1, "-F").empty());
+    const std::string only = mformat_part(path, l, l.parts[0], 512, 1, "-F");
+    ASSERT_FALSE(only.empty());
+    ASSERT_TRUE(mcopy_in(only, host_file(s, "SAVE1.ZRS", Bytes(7, 2)), "SAVE1.ZRS"));
     ImageMounted m;
     std::string error;
     std::vector<std::string> several;
-    EXPECT_FALSE(image_volume_open({path, "", false, 0, 0, save_file}, m, error, several));
-    EXPECT_NE(error.find("partition 1 is FAT32"), std::string::npos) << error;
-    EXPECT_FALSE(image_volume_open({path, "\\", true, 0, 1}, m, error, several));
-    EXPECT_NE(error.find("partition 1 is FAT32"), std::string::npos) << error;
+    ASSERT_TRUE(image_volume_open({path, "", false, 0, 0, save_file}, m, error, several)) << error;
+    EXPECT_EQ(m.partition, 1u);
     DiskImage disk;
     ASSERT_TRUE(disk_open(path, 0, disk, error)) << error;
     std::vector<Partition> parts;
     ASSERT_TRUE(partitions_read(disk, parts, error)) << error;
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].type, PartitionType::fat32);
-    EXPECT_FALSE(parts[0].fat);
+    EXPECT_TRUE(parts[0].fat);
 
     HdLayout two{HdKind::hdi, IDE_40MB, {{0xA1, 0xE1, 1, 500}, {0xA1, 0x21, 501, 601}}};
     make_hd_layout(path, two);

@@ -45,7 +45,7 @@ bool grow_save(const Volume& v, const Bytes& old, const Bytes& more) {
 TEST(VhdCut, EveryCutOfABlockAllocatingSaveLeavesAValidDiskAndTheOldOrNewSave) {
     Scratch s;
     const std::string path = s.path("demo.vhd");
-    ASSERT_TRUE(sh(std::string(ZRS_DEMO_TOOL) + " --image " + path));
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", path}, "", "", ""), 0);
     Bytes old;
     {
         // A filler up to the end of the first block, so that the next free cluster lies (at

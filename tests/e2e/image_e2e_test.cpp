@@ -41,8 +41,9 @@ TEST_F(ImageE2E, TheFileListFromAnImageIsTheListFromAHostFolder) {
     ASSERT_EQ(run(folder, shot_step("folder.png") + QUIT).status, 0);
     const Shot host = shot("folder.png");
     // Every container kind our writer makes, each opened with IMAGE alone.
-    for (const char* ext : {".fdi", ".hdm", ".d88", ".hdi", ".nhd", ".thd", ".hdd", ".slh",
-                            ".fixed.vhd", ".vhd", ".hdn"}) {
+    for (const char* ext :
+         {".fdi", ".hdm", ".d88", ".hdi", ".nhd", ".thd", ".hdd", ".slh", ".fixed.vhd", ".vhd",
+          ".hdn", ".xdf", ".dup", ".nfd", ".vfd", ".fdd", ".dcp", ".dcu"}) {
         SCOPED_TRACE(ext);
         const std::string image = s.path(std::string("demo") + ext);
         ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", image}, "", "", ""), 0);
@@ -107,6 +108,72 @@ std::string kind_name(const ::testing::TestParamInfo<df::Kind>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ImageSaveE2E, df::ALL_KINDS, kind_name);
+
+// The same saves made by mtools and put in each container by the tests' own header code: the
+// list is the one a host folder with those files and times gives.
+TEST_F(ImageE2E, TheListFromEachContainerKindIsTheHostFoldersList) {
+    const std::string folder = s.path("folder");
+    std::filesystem::create_directory(folder);
+    for (auto& [name, data] :
+         {std::pair{"SAVE0.ZRS", df::SAVE0}, std::pair{"SAVE1.ZRS", df::SAVE1}}) {
+        df::save(folder + "/" + name, data);
+        ASSERT_TRUE(df::sh("touch -t 202301021304.06 " + folder + "/" + name));
+    }
+    ASSERT_EQ(run(folder, shot_step("folder.png") + QUIT).status, 0);
+    const Shot host = shot("folder.png");
+    for (int k = 0; k <= int(df::Kind::fat32); k++) {
+        const df::Kind kind = df::Kind(k);
+        SCOPED_TRACE(df::kind_label(kind));
+        const df::Made m = df::make_image(s, kind);
+        const RunResult r = run(m.image, shot_step("image.png") + QUIT);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(shot("image.png").pixels, host.pixels);
+    }
+}
+
+// Our writer's floppies in the other emulators' containers: an edit saved by the editor lands
+// in the volume (mtools reads it from the flattened sectors), fsck.fat finds nothing new, and
+// the container's own bytes stay as they were but for what the format makes a write change.
+class WriterFloppyE2E : public ImageE2E, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WriterFloppyE2E, AnEditLandsInTheVolume) {
+    namespace ff = floppy_fixture;
+    const std::string ext = GetParam();
+    df::Made m;
+    m.image = s.path("demo." + ext);
+    m.vol_bytes = 1232 * 1024;
+    static const std::pair<const char*, ff::Floppy> KINDS[] = {
+        {"nfd", ff::Floppy::nfd0}, {"vfd", ff::Floppy::vfd}, {"dcp", ff::Floppy::dcp}};
+    for (auto& [e, k] : KINDS)
+        if (ext == e) m.floppy = true, m.container = k;
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", m.image}, "", "", ""), 0);
+    const df::Bytes before = df::load(m.image);
+    m.first_size = before.size();
+    const std::string vol_before = df::volume_copy(s, m);
+    std::string saved;
+    ASSERT_TRUE(df::mtype(vol_before, "SAVEDATA/SAVE1.ZRS", saved));
+    const std::string fsck_before = df::fsck_findings(s, vol_before, 0, m.vol_bytes);
+    const RunResult r = run(m.image, "key DOWN 2\nkey RETURN\nkey F7\nkey ESC\ntype Y\n" + QUIT);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const df::Bytes after = df::load(m.image);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(df::outside_volume(m, after), df::outside_volume(m, before));
+    if (m.floppy && m.container == ff::Floppy::vfd)
+        EXPECT_EQ(ff::vfd_unmarked_appended(after, before.size()), 0u);
+    else
+        EXPECT_EQ(after.size(), before.size());
+    const std::string vol = df::volume_copy(s, m);
+    EXPECT_TRUE(df::fat_copies_agree(df::load(vol)));
+    EXPECT_EQ(df::fsck_findings(s, vol, 0, m.vol_bytes), fsck_before);
+    std::string text;
+    ASSERT_TRUE(df::mtype(vol, "SAVEDATA/SAVE1.old", text));
+    EXPECT_EQ(text, saved);
+    ASSERT_TRUE(df::mtype(vol, "SAVEDATA/SAVE1.ZRS", text));
+    EXPECT_EQ(text.size(), saved.size());
+    EXPECT_NE(text, saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, WriterFloppyE2E, ::testing::Values("xdf", "nfd", "vfd", "dcp"));
 
 // The forms of the command line that cannot be used: exit 2 and the reason, in one line
 // unless the saves lie in several directories (then one `IMAGE::PATH` a line after it).

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the disk fuzz target's seed images into tests/fuzz/corpus/disk: tiny FDI, HDI, NHD,
-D88, THD, Virtual98 HDD, SLH, VHD (fixed and dynamic) and raw hard-disk containers, each holding
-a FAT12 volume with SAVE0.ZRS, SAVE1.ZRS and SUB\\SAVE0.ZRS.
-The other files there (named by their hashes) are small inputs a fuzzing run found, kept by
+D88, NFD (r0, r1), Virtual98 FDD, DCP, THD, Virtual98 HDD, SLH, VHD (fixed and dynamic) and raw
+hard-disk containers (and an HDI with a FAT32 partition), each holding a FAT12 volume with
+SAVE0.ZRS, SAVE1.ZRS and SUB\\SAVE0.ZRS. The hostile-* files are those floppies damaged where
+their readers check them. The other files there (named by their hashes) are small inputs a
+fuzzing run found, kept by
 libFuzzer's -merge=1 -max_len=1500: headers and records that stop the readers early."""
 import os
 import struct
@@ -51,6 +53,48 @@ def volume(bps, sectors, spc=1):
         v[data + i] = (i * 7) & 0xFF
     v[bps : 2 * bps] = fats[0]
     v[2 * bps : 3 * bps] = fats[1]
+    return bytes(v)
+
+
+def volume32():
+    """A FAT32 volume of 64 sectors of 512 bytes: 4 reserved (the FSInfo in sector 1), 2 FATs
+    of 1 sector; the root a chain of clusters 2 and 7, the same files as volume()'s."""
+    bps, total, reserved = 512, 64, 4
+    v = bytearray(bps * total)
+    v[0:3] = b"\xeb\x58\x90"
+    v[3:11] = b"ZRSFUZZ "
+    struct.pack_into("<HBHBHHBHHHII", v, 0x0B, bps, 1, reserved, 2, 0, 0, 0xF8, 0, 0, 0, 0,
+                     total)
+    struct.pack_into("<IHHIHH", v, 0x24, 1, 0, 0, 2, 1, 0)
+    v[510:512] = b"\x55\xaa"
+    data = (reserved + 2) * bps
+    fat = bytearray(bps)
+    links = {0: 0x0FFFFFF8, 1: 0x0FFFFFFF, 2: 7, 7: 0x0FFFFFFF, 3: 4, 4: 0x0FFFFFFF,
+             5: 0x0FFFFFFF, 6: 0x0FFFFFFF, 8: 0x0FFFFFFF}
+    for c, val in links.items():
+        struct.pack_into("<I", fat, 4 * c, val)
+
+    def at(c):
+        return data + (c - 2) * bps
+
+    def entry(pos, name, attr, cluster, size):
+        struct.pack_into("<11sB8xHHHHI", v, pos, name, attr, cluster >> 16, 0x6000, 0x5622,
+                         cluster & 0xFFFF, size)
+
+    entry(at(2), b"SAVE0   ZRS", 0x20, 3, bps + 10)
+    entry(at(2) + 32, b"SAVE1   ZRS", 0x21, 5, 20)
+    entry(at(2) + 64, b"SUB        ", 0x10, 6, 0)
+    entry(at(6), b".          ", 0x10, 6, 0)
+    entry(at(6) + 32, b"..         ", 0x10, 0, 0)
+    entry(at(6) + 64, b"SAVE0   ZRS", 0x20, 8, 30)
+    for i in range(bps + 10):
+        v[at(3) + i] = (i * 7) & 0xFF
+    fsinfo = bps
+    struct.pack_into("<I", v, fsinfo, 0x41615252)
+    struct.pack_into("<IIII", v, fsinfo + 484, 0x61417272, 58 - 7, 9, 0)
+    struct.pack_into("<I", v, fsinfo + 508, 0xAA550000)
+    v[reserved * bps : (reserved + 1) * bps] = fat
+    v[(reserved + 1) * bps : (reserved + 2) * bps] = fat
     return bytes(v)
 
 
@@ -186,6 +230,87 @@ def main():
     struct.pack_into("<I", d88, 0x1C, 0x2B0 + len(body))
     with open(os.path.join(OUT, "d88"), "wb") as f:
         f.write(bytes(d88) + body)
+    # The floppies with a record per sector: the same 2 tracks of 8 sectors of 512 bytes.
+    order = (1, 5, 2, 6, 3, 7, 4, 8)
+
+    def sector(t, r):
+        at = (t * 8 + r - 1) * 512
+        return vol[at : at + 512]
+
+    # NFD r0: the fixed table of 163 x 26 records, the data in record order.
+    nfd0 = bytearray(0x10A10)
+    nfd0[0:15] = b"T98FDDIMAGE.R0\0"
+    struct.pack_into("<IBB", nfd0, 0x110, len(nfd0), 0, 2)
+    data = bytearray()
+    for t in range(163):
+        for s in range(26):
+            at = 0x120 + (t * 26 + s) * 16
+            if t >= 2 or s >= 8:
+                nfd0[at] = 0xFF
+                continue
+            struct.pack_into("<11B", nfd0, at, t // 2, t % 2, order[s], 2, 1, 0, 0, 0, 0, 0, 0x10)
+            data += sector(t, order[s])
+    with open(os.path.join(OUT, "nfd0"), "wb") as f:
+        f.write(bytes(nfd0) + data)
+    # NFD r1: two track records of 8 sectors each after the fixed header.
+    header = 0x3C0 + 2 * 16 * 9
+    nfd1 = bytearray(header)
+    nfd1[0:15] = b"T98FDDIMAGE.R1\0"
+    struct.pack_into("<IBB", nfd1, 0x110, header, 0, 2)
+    data = bytearray()
+    for t in range(2):
+        at = 0x3C0 + t * 16 * 9
+        struct.pack_into("<I", nfd1, 0x120 + 4 * t, at)
+        struct.pack_into("<HH", nfd1, at, 8, 0)
+        for s, r in enumerate(order):
+            struct.pack_into("<12B", nfd1, at + 16 + 16 * s, t // 2, t % 2, r, 2, 1, 0, 0, 0, 0, 0,
+                             0, 0x10)
+            data += sector(t, r)
+    with open(os.path.join(OUT, "nfd1"), "wb") as f:
+        f.write(bytes(nfd1) + data)
+    # Virtual98 FDD: 160 x 26 IDs; a sector of one byte repeated is left out of the file.
+    vfd = bytearray(b"\xff" * 0xC3FC)
+    vfd[0:220] = bytes(220)
+    vfd[0:8] = b"VFD1.00\0"
+    data = bytearray()
+    for t in range(2):
+        for s, r in enumerate(order):
+            d = sector(t, r)
+            uniform = d == bytes([d[0]]) * 512
+            off = 0xFFFFFFFF if uniform else 0xC3FC + len(data)
+            struct.pack_into("<8BI", vfd, 220 + (t * 26 + s) * 12, t // 2, t % 2, r, 2,
+                             d[0] if uniform else 0xFF, 0, 1, 0, off)
+            if not uniform:
+                data += d
+    with open(os.path.join(OUT, "vfd"), "wb") as f:
+        f.write(bytes(vfd) + data)
+    # DCP: a 640 KB disk (8 x 512) with its first two tracks stored.
+    dcp = bytearray(162)
+    dcp[0] = 0x04
+    dcp[1] = dcp[2] = 1
+    with open(os.path.join(OUT, "dcp"), "wb") as f:
+        f.write(bytes(dcp) + vol)
+    # A FAT32 partition (sid 0x61) of 8 cylinders of 4 heads x 2 sectors after cylinder 0.
+    table32 = bytearray(4096)
+    table32[510:512] = b"\x55\xaa"
+    struct.pack_into("<BBxxBBHBBHBBH16s", table32, 512, 0xA1, 0x61, 0, 0, 0, 0, 0, 1, 0, 0, 8,
+                     b"FUZZ32          ")
+    disk32 = bytes(table32) + volume32()
+    with open(os.path.join(OUT, "fat32"), "wb") as f:
+        f.write(header8(32, 0, len(disk32), 512, 2, 4, 9) + disk32)
+    # Hostile forms of those, each refused with one line: they start the fuzzer at the checks.
+    hostile = {
+        "hostile-nfd0-repeated-r": (bytes(nfd0[:0x120 + 18]) + bytes([order[0]]) +
+                                    bytes(nfd0[0x120 + 19:]) + bytes(8192)),
+        "hostile-nfd1-overlap": bytes(nfd1[:0x124]) + struct.pack("<I", 0x3C0) + bytes(nfd1[0x128:])
+        + bytes(8192),
+        "hostile-vfd-inside-header": bytes(vfd[:220 + 8]) + struct.pack("<I", 0x100) +
+        bytes(vfd[220 + 12:]) + bytes(data),
+        "hostile-dcp-short": bytes(dcp) + vol[:-512],
+    }
+    for name, image in hostile.items():
+        with open(os.path.join(OUT, name), "wb") as f:
+            f.write(image)
     hard_disks(vol)
 
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/display/fontfile.h"
 #include "machine/machine.h"
 #include "tests/machine/scratch_dir.h"
 
@@ -283,6 +284,53 @@ TEST_F(FontRomTest, DumpsOfTheWrongSizeOrShapeAreRefused) {
     std::filesystem::create_directory(dir + "/FONT.BMP");
     EXPECT_FALSE(fontrom_load(dir + "/FONT.BMP", rom, error));
     EXPECT_NE(error.find("not a file"), std::string::npos) << error;
+}
+
+// The web page draws with the image of the default fonts: every code must come back as the
+// fonts draw it.
+TEST_F(FontRomTest, ImageOfTheDefaultFontsGivesBackEveryGlyph) {
+    std::string error;
+    ASSERT_TRUE(chargen_open(CHARGEN_DEFAULT_ANK, CHARGEN_DEFAULT_KANJI, error)) << error;
+    machine_halt();
+    Bytes image;
+    ASSERT_TRUE(fontrom_image(chargen_read, image, error)) << error;
+    ASSERT_EQ(image.size(), FONTROM_IMAGE_BYTES);
+    FontRom rom;
+    ASSERT_TRUE(fontrom_parse(image.data(), image.size(), rom, error)) << error;
+    int inked = 0;
+    for (int c = 0; c < 256; c++) {
+        const CgPattern want = chargen_read(uint16_t(0x8000 + c));
+        ASSERT_EQ(*fontrom_glyph(rom, uint16_t(0x8000 + c)), want) << "ANK " << c;
+    }
+    for (int r = FIRST; r <= LAST; r++)
+        for (int c = FIRST; c <= LAST; c++) {
+            const uint16_t code = uint16_t(r << 8 | c);
+            const CgPattern want = chargen_read(code);
+            const CgPattern* got = fontrom_glyph(rom, code);
+            if (!got) {
+                // Past the image's rows: the fonts have nothing there either.
+                ASSERT_EQ(want, fontfile_blank(16)) << std::hex << code;
+                continue;
+            }
+            ASSERT_EQ(*got, want) << std::hex << code;
+            inked += *got != fontfile_blank(16);
+        }
+    EXPECT_GT(inked, 6000);  // the kanji font's glyphs, not an empty table
+}
+
+TEST_F(FontRomTest, ImageRefusesWhatItCannotHold) {
+    std::string error;
+    Bytes image;
+    CgPattern past_rows = fontfile_blank(16);
+    past_rows[5] = 0x10;
+    EXPECT_FALSE(fontrom_image(
+        [&](uint16_t code) {
+            return code == 0x7D21 ? past_rows : fontfile_blank(code >> 15 ? 8 : 16);
+        },
+        image, error));
+    EXPECT_NE(error.find("row 0x7D"), std::string::npos) << error;
+    EXPECT_FALSE(fontrom_image([](uint16_t) { return fontfile_blank(16); }, image, error));
+    EXPECT_NE(error.find("not 8x16"), std::string::npos) << error;
 }
 
 TEST_F(FontRomTest, FindsBothNamesInAnyCase) {

@@ -11,8 +11,9 @@ const ROOT = path.resolve(__dirname, '../..');
 const SITE = process.env.ZRS_SITE || path.join(ROOT, 'build-web/site');
 const CHROMIUM = process.env.ZRS_CHROMIUM || '/usr/bin/chromium';
 
-function startServer() {
-  return new Promise(resolve => serve(SITE, 0, (server, url) => resolve({server, url})));
+// `options` as tools/web-serve.js takes them (a log of every answer).
+function startServer(options = {}) {
+  return new Promise(resolve => serve(SITE, 0, (server, url) => resolve({server, url}), options));
 }
 
 async function launch() {

@@ -44,21 +44,29 @@ test('keys the input method is composing with never reach the table', () => {
 });
 
 test('typed text goes on once; what is being composed waits for the commit', () => {
-  const field = {value: ''};
+  let selected = 0;
+  const field = {value: '', select() { selected++; }};
   const sent = [];
   const input = K.textInput(field, t => sent.push(t));
+  // At rest: the one selected placeholder, which typing replaces.
+  assert.strictEqual(field.value, K.TEXT_REST);
+  assert.strictEqual(selected, 1);
   field.value = '5';
   input.input(false);
-  assert.strictEqual(field.value, '');
+  assert.strictEqual(field.value, K.TEXT_REST);
   input.compositionStart();
   field.value = 'にほ';
   input.input(true);
   input.input(false);  // an input event during composition with the flag unset
   input.compositionEnd('日本');
-  assert.strictEqual(field.value, '');
+  assert.strictEqual(field.value, K.TEXT_REST);
   input.input(false);  // the input event some browsers send after the commit: nothing left
   input.compositionEnd('');
-  assert.deepStrictEqual(sent, ['5', '日本']);
+  // Typed beside the placeholder (its selection lost): the placeholder is never sent.
+  field.value = K.TEXT_REST + '7';
+  input.input(false);
+  assert.deepStrictEqual(sent, ['5', '日本', '7']);
+  assert.ok(selected >= 4);
 });
 
 test('the pointer maps onto screen pixels of a scaled canvas, clamped at its edges', () => {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The web page's tests: its input rules in node, then the built page (WEB_BUILD/site) in
-# Debian's Chromium against the headless runner of the native build (NATIVE_BUILD).
+# The web page's tests: its input rules, the site's build and its server in node, then the
+# built page (WEB_BUILD/site) in Debian's Chromium against the headless runner of the native
+# build (NATIVE_BUILD), online and offline.
 #   tests/web/run.sh [WEB_BUILD] [NATIVE_BUILD]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -14,5 +15,6 @@ cd "$root/tests/web"
 if [ ! -d node_modules/puppeteer-core ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 fi
-export ZRS_SITE=$web/site ZRS_NATIVE_BUILD=$native
-node --test keys.test.js page.test.js image.test.js touch.test.js ux.test.js
+export ZRS_SITE=$web/site ZRS_WEB_BUILD=$web ZRS_NATIVE_BUILD=$native
+node --test keys.test.js serve.test.js build.test.js page.test.js image.test.js touch.test.js \
+  ux.test.js offline.test.js
