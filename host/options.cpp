@@ -218,9 +218,9 @@ const char* usage_template() {
            "  end                 stop reading the script here\n"
            "\n"
            "exit status: 0 after a run (also when the editor itself refuses to start),\n"
-           "2 for a command line or script that cannot be used, 3 when the script ran out\n"
-           "while the editor was waiting for input, 4 when the machine cannot start (no\n"
-           "display for the window, a font that cannot be read).\n";
+           "2 for a command line, script or disk image that cannot be used, 3 when the\n"
+           "script ran out while the editor was waiting for input, 4 when the machine\n"
+           "cannot start (no display for the window, a font that cannot be read).\n";
 }
 
 }  // namespace
