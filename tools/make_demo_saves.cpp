@@ -1,7 +1,8 @@
 // Writes demo save files into a directory: `make_demo_saves DIR`, or into the \SAVEDATA
 // directory of a fresh disk image: `make_demo_saves --image FILE [--mb N]`, the container kind
-// chosen by FILE's ending (.fdi, .hdm, .d88 floppies; .hdi, .nhd, .thd, .hdd, .slh, .vhd,
-// .fixed.vhd, .hdn hard disks of N MB, default 40).
+// chosen by FILE's ending (.fdi, .hdm, .xdf, .dup, .tfd, .img, .d88, .nfd, .vfd, .fdd, .dcp,
+// .dcu floppies; .hdi, .nhd, .thd, .hdd, .slh, .vhd, .fixed.vhd, .hdn hard disks of N MB,
+// default 40).
 //
 // Slots 1 to 10 get SAVE0.ZRS .. SAVE9.ZRS of 2326 bytes with varied levels, weapons,
 // items and supplies; slots 3 and 8 are left out so that the file list shows question marks.
