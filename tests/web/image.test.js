@@ -124,9 +124,10 @@ async function imagePage(file, picker = true) {
   return page;
 }
 
+// (Generous waits: a loaded machine can take long to start the page; they bound a hang only.)
 async function running(page) {
-  await page.waitForFunction(() => document.body.dataset.state === 'running', {timeout: 20000});
-  await b.nextFrame(page, 0, 20000);
+  await page.waitForFunction(() => document.body.dataset.state === 'running', {timeout: 60000});
+  await b.nextFrame(page, 0, 60000);
 }
 
 // The slot opened, 5 typed, and the save confirmed, as the steps above.
@@ -155,11 +156,12 @@ for (const ext of ['FDI', 'HDI']) {
     // The image goes back when the editor closes the written files: the save is the last.
     let got = null;
     for (let tries = 0; tries < 50; tries++) {
-      // While a writable stream commits, the private storage may briefly have no such file.
+      // While a writable stream commits, the private storage may briefly have no such file, or
+      // one whose snapshot changed under the read.
       try {
         got = await b.demoFile(page, path.basename(image), 'images');
       } catch (e) {
-        if (!/NotFoundError/.test(String(e))) throw e;
+        if (!/NotFoundError|NotReadableError/.test(String(e))) throw e;
         await new Promise(r => setTimeout(r, 100));
         continue;
       }
