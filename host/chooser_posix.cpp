@@ -24,9 +24,9 @@ extern char** environ;
 namespace {
 
 // The names the image kinds read here are usually given (the content decides, never these).
-constexpr const char* IMAGE_EXTENSIONS[] = {"fdi", "hdi", "nhd", "d88", "d98", "88d", "98d",
-                                            "hdm", "tfd", "xdf", "dup", "img", "thd", "hdd",
-                                            "hdn", "slh", "vhd", "nfd", "vfd"};
+constexpr const char* IMAGE_EXTENSIONS[] = {"fdi", "hdi", "nhd", "d88", "d98", "88d", "98d", "hdm",
+                                            "tfd", "xdf", "dup", "img", "thd", "hdd", "hdn", "slh",
+                                            "vhd", "nfd", "vfd", "fdd", "dcp", "dcu", "dip", "fim"};
 
 struct Words {
     const char* prompt;

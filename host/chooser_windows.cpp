@@ -75,7 +75,8 @@ std::wstring picked(const std::wstring& title, const std::vector<Place>& places)
         {ja ? L"\u30BB\u30FC\u30D6\u30D5\u30A1\u30A4\u30EB\u3068\u30C7\u30A3\u30B9\u30AF"
               L"\u30A4\u30E1\u30FC\u30B8"
             : L"Save files and disk images",
-         L"SAVE?.ZRS;*.hdi;*.nhd;*.fdi;*.d88;*.d98;*.88d;*.hdm;*.xdf;*.dup;*.tfd;*.img;*.hdd"},
+         L"SAVE?.ZRS;*.hdi;*.nhd;*.fdi;*.d88;*.d98;*.88d;*.98d;*.hdm;*.xdf;*.dup;*.tfd;*.img;"
+         L"*.hdd;*.thd;*.slh;*.vhd;*.hdn;*.nfd;*.vfd;*.fdd;*.dcp;*.dcu;*.dip;*.fim"},
         {ja ? L"\u3059\u3079\u3066\u306E\u30D5\u30A1\u30A4\u30EB" : L"All files", L"*.*"},
     };
     DWORD flags = 0;

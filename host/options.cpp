@@ -167,8 +167,9 @@ const char* usage_template() {
            "Runs the save editor on a stand-in PC-9801 with DIR (default: the current\n"
            "directory) as its current directory.\n"
            "\n"
-           "disk images (known by their content): floppies raw 2HD, FDI, D88; hard disks HDI,\n"
-           "NHD, THD, Virtual98 HDD, SLH, Virtual PC VHD (fixed, dynamic), raw (.hdn):\n"
+           "disk images (known by their content): floppies raw (every common size), FDI,\n"
+           "D88, NFD, Virtual98 FDD, DCP/DCU; hard disks HDI, NHD, THD, Virtual98 HDD, SLH,\n"
+           "Virtual PC VHD (fixed, dynamic), raw (.hdn); FAT12, FAT16 and FAT32 volumes:\n"
            "  IMAGE               the directory in the image that holds SAVE0.ZRS..SAVE9.ZRS\n"
            "                      (the root when none does; several: they are listed)\n"
            "  IMAGE::PATH         the directory PATH in the image ('\\' or '/', any case)\n"
@@ -217,9 +218,9 @@ const char* usage_template() {
            "  end                 stop reading the script here\n"
            "\n"
            "exit status: 0 after a run (also when the editor itself refuses to start),\n"
-           "2 for a command line or script that cannot be used, 3 when the script ran out\n"
-           "while the editor was waiting for input, 4 when the machine cannot start (no\n"
-           "display for the window, a font that cannot be read).\n";
+           "2 for a command line, script or disk image that cannot be used, 3 when the\n"
+           "script ran out while the editor was waiting for input, 4 when the machine\n"
+           "cannot start (no display for the window, a font that cannot be read).\n";
 }
 
 }  // namespace

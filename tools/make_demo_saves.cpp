@@ -1,7 +1,8 @@
 // Writes demo save files into a directory: `make_demo_saves DIR`, or into the \SAVEDATA
 // directory of a fresh disk image: `make_demo_saves --image FILE [--mb N]`, the container kind
-// chosen by FILE's ending (.fdi, .hdm, .d88 floppies; .hdi, .nhd, .thd, .hdd, .slh, .vhd,
-// .fixed.vhd, .hdn hard disks of N MB, default 40).
+// chosen by FILE's ending (.fdi, .hdm, .xdf, .dup, .tfd, .img, .d88, .nfd, .vfd, .fdd, .dcp,
+// .dcu floppies; .hdi, .nhd, .thd, .hdd, .slh, .vhd, .fixed.vhd, .hdn hard disks of N MB,
+// default 40).
 //
 // Slots 1 to 10 get SAVE0.ZRS .. SAVE9.ZRS of 2326 bytes with varied levels, weapons,
 // items and supplies; slots 3 and 8 are left out so that the file list shows question marks.
@@ -248,18 +249,22 @@ int write_image(const std::string& path, uint32_t mb) {
     return 0;
 }
 
-int usage() {
-    std::fprintf(stderr,
+int usage(std::FILE* to = stderr, int status = 2) {
+    std::fprintf(to,
                  "usage: make_demo_saves DIR | make_demo_saves --image FILE [--mb N]\n"
                  "FILE's ending picks the kind: %s; %s.\n"
                  "--mb: the hard disk's size in MB (default 40)\n",
                  demo_image_kinds(), demo_floppy_kinds());
-    return 2;
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
+        return usage(stdout, 0);
+    // Any other option is a mistake, never a folder to fill.
+    if (argc >= 2 && argv[1][0] == '-' && std::string(argv[1]) != "--image") return usage();
     if (argc >= 3 && std::string(argv[1]) == "--image") {
         uint32_t mb = 0;
         if (argc == 5 && std::string(argv[3]) == "--mb") {

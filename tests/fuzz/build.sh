@@ -27,7 +27,9 @@ for src in "$root"/machine/*.cpp "$root"/machine/*/*.cpp; do
 done
 for t in "${targets[@]}"; do
   case "$t" in
-    script | options) sources+=("$root/host/$t.cpp") ;;
+    script) sources+=("$root/host/$t.cpp") ;;
+    # The options name the host's default fonts in --help.
+    options) sources+=("$root/host/$t.cpp" "$root/host/os_posix.cpp") ;;
     disk) ;;
     editor) sources+=("$root"/platform/*.cpp "$root"/ui/*/*.cpp "$root"/app/*.cpp) ;;
     *) echo "unknown fuzz target '$t'" >&2; exit 2 ;;
@@ -58,7 +60,8 @@ machine=("$out"/obj/machine_*.o)
 for t in "${targets[@]}"; do
   objs=("$out/obj/tests_fuzz_${t}_fuzz.o" "${machine[@]}")
   case "$t" in
-    script | options) objs+=("$out/obj/host_$t.o") ;;
+    script) objs+=("$out/obj/host_$t.o") ;;
+    options) objs+=("$out/obj/host_$t.o" "$out/obj/host_os_posix.o") ;;
     editor)
       for src in "$root"/platform/*.cpp "$root"/ui/*/*.cpp "$root"/app/*.cpp; do
         objs+=("$(object "$src")")
