@@ -33,7 +33,7 @@ mkdir "$work/game"
 "$build/make_demo_saves" "$work/game" >/dev/null
 "$build/zrsedit" "$work/game" >/dev/null 2>"$work/err" &
 app=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^zrsedit$' | head -n1)
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^zrsedit( - |$)' | head -n1)
 [ -n "$win" ] || { echo "idle: no window" >&2; exit 1; }
 xdotool mousemove --window "$win" 1200 40  # on the title line: nothing lit, keys reach it
 

@@ -2,13 +2,15 @@
 // counts in the program (its caret blinks every so many ticks), so ticks may be raised
 // together after a sleep; the front end needs to be awake only around the ticks that change
 // the picture. It learns their period from the changes it sees, and otherwise wakes often for
-// a while after any activity and rarely when nothing has happened for long.
+// a while after any activity and otherwise sleeps until input: a screen with nothing that
+// changes by itself needs no wake (the owed ticks are raised together when it next runs).
 #pragma once
 #include <cstdint>
 
 // Ticks of 120 Hz.
-constexpr uint32_t IDLE_FAST_TICKS = 2;     // wake step near an expected change
-constexpr uint32_t IDLE_SLOW_TICKS = 60;    // wake step when nothing is expected
+constexpr uint32_t IDLE_FAST_TICKS = 2;  // wake step near an expected change
+// Nothing expected: asleep until input, with a wake a minute lest a change start unseen.
+constexpr uint32_t IDLE_SLOW_TICKS = 120 * 60;
 constexpr uint32_t IDLE_MARGIN_TICKS = 4;   // woken this much before an expected change
 constexpr uint32_t IDLE_WATCH_TICKS = 240;  // fast wakes for this long after activity
 constexpr uint32_t IDLE_TOLERANCE_TICKS = 3;

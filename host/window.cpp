@@ -439,9 +439,23 @@ void drain_events() {
     handle_queued();
 }
 
+// `ticks` cut to the front end's own timed work: a notice leaving the title, the audio device
+// closed after the last beep (the editor's still screens are slept through until input).
+uint32_t within_host_timers(uint32_t ticks) {
+    const Uint32 now = SDL_GetTicks();
+    auto bound = [&](Uint32 due_ms) {
+        const int32_t left = int32_t(due_ms - now);
+        ticks = std::min(ticks, left <= 0 ? 1u : uint32_t((uint64_t(left) * 120 + 999) / 1000));
+    };
+    if (front.note_until_ms) bound(front.note_until_ms);
+    if (front.audio_ready) bound(front.last_bell_ms + AUDIO_LINGER_MS + 1);
+    return ticks;
+}
+
 // Sleeps in the event wait for `ticks` periods of the tick at most, or until a host event
 // comes, then handles what came.
 void sleep_for_input(uint32_t ticks) {
+    ticks = within_host_timers(ticks);
     live_sleeping(front.live, ticks);
     SDL_Event e;
     const bool timed_out = !SDL_WaitEventTimeout(&e, int((ticks * 1000 + 119) / 120));

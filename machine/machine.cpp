@@ -220,10 +220,12 @@ void machine_clock_poll() {
     Machine& m = *current;
     // In microseconds: a tick's 8 1/3 ms rounded to whole milliseconds ran the clock at 125 Hz.
     uint64_t now = now_us();
+    // Every tick owed since the last look is raised, so the program's count stays right however
+    // long the front end slept; beyond ten minutes (the host was suspended) the rest is dropped.
     uint64_t due = (now - m.clock_us_last) * 120 / 1000000;
     if (due == 0) return;
     m.clock_us_last += due * 1000000 / 120;
-    machine_tick(uint32_t(std::min<uint64_t>(due, 120)));
+    machine_tick(uint32_t(std::min<uint64_t>(due, MACHINE_CLOCK_CATCH_UP_TICKS)));
 }
 
 void machine_outp(uint16_t port, uint8_t value) {

@@ -142,8 +142,9 @@ void machine_sti();
 // vector 0x15 (the virtual clock of scripted runs).
 void machine_tick(uint32_t n);
 // Realtime runs, from int86 and the window front end's input requests: raises the ticks due
-// at 120 Hz since the last call.
+// at 120 Hz since the last call, at most MACHINE_CLOCK_CATCH_UP_TICKS of them.
 void machine_clock_poll();
+constexpr uint32_t MACHINE_CLOCK_CATCH_UP_TICKS = 120 * 600;
 
 // port_out: I/O port output, recorded.
 void machine_outp(uint16_t port, uint8_t value);

@@ -96,4 +96,24 @@ TEST_F(LiveTest, OnlyChangesTheTicksMadeTeachTheIdlePlan) {
     EXPECT_EQ(live.idle.change, before);
 }
 
+TEST_F(LiveTest, AWakeAfterALongSleepRaisesEveryTickOwed) {
+    // Asleep until input on a still screen: the program's count must still be the real time's
+    // when it next runs, so the clock raises all the ticks at once; a suspended host's hours
+    // are not raised in one burst.
+    Machine& m = mach();
+    struct Case {
+        uint64_t slept_s;
+        uint64_t ticks;
+    } cases[] = {{5, 5 * 120}, {60, 60 * 120}, {3600, MACHINE_CLOCK_CATCH_UP_TICKS}};
+    for (const Case& c : cases) {
+        machine_clock_poll();
+        const uint64_t before = m.ticks_delivered;
+        m.clock_us_last -= c.slept_s * 1000000;
+        machine_clock_poll();
+        const uint64_t raised = m.ticks_delivered - before;
+        EXPECT_GE(raised, c.ticks) << c.slept_s;
+        EXPECT_LE(raised, c.ticks + 1) << c.slept_s;
+    }
+}
+
 }  // namespace

@@ -266,35 +266,34 @@ test('picked files: the labels carry their times, the changed files are offered 
 
 test('the waiting editor sleeps until the next tick that can change the picture', async () => {
   const {page} = await demo();
-  await b.settle(page);
-  // Past the quick wakes that follow input (240 ticks), the list has nothing that changes by
-  // itself: the page sleeps half a second at a time, never polls in short steps.
-  await new Promise(r => setTimeout(r, 2500));
+  // Every timer the page sets from here on, and whether it ran out.
   await page.evaluate(() => {
     window.zrsSleeps = [];
-    window.zrsStretch = 1;
     const set = window.setTimeout;
     window.zrsTimers = [];
     window.setTimeout = function(fn, ms) {
       window.zrsSleeps.push(ms);
       const timer = {fired: false};
       window.zrsTimers.push(timer);
-      return set.call(this, () => { timer.fired = true; fn(); }, ms * window.zrsStretch);
+      return set.call(this, () => { timer.fired = true; fn(); }, ms);
     };
   });
+  await b.settle(page);
+  // Past the quick wakes that follow input (240 ticks), the list has nothing that changes by
+  // itself: the page sleeps until input (a minute at most), never polls in short steps.
+  await new Promise(r => setTimeout(r, 2500));
+  const from = await page.evaluate(() => window.zrsSleeps.length);
+  assert.ok(from >= 1, 'no sleep since the page settled');
   await new Promise(r => setTimeout(r, 2000));
   const sleeps = await page.evaluate(() => window.zrsSleeps);
-  // A loaded machine may run fewer sleeps in the time; none may be a short poll.
-  assert.ok(sleeps.length >= 1 && sleeps.length <= 6, `${sleeps.length} sleeps in 2 s`);
-  assert.ok(sleeps.every(ms => ms >= 400), JSON.stringify(sleeps));
-  // A key wakes it: with the page's sleeps stretched to a minute, the frame can only come from
-  // the key cutting the sleep short, however slow the machine is.
-  const stretchedFrom = await page.evaluate(() => {
-    window.zrsStretch = 120;
-    return window.zrsTimers.length;
-  });
-  await page.waitForFunction(n => window.zrsTimers.length > n, {timeout: 10000}, stretchedFrom);
-  const pending = await page.evaluate(() => window.zrsTimers.length - 1);
+  // The sleep it was in 2.5 s after settling, and any it began since (a loaded machine may
+  // still have been in the quick wakes then): none a short poll.
+  const lately = sleeps.slice(from - 1);
+  assert.ok(lately.length <= 2, `${lately.length} sleeps in 2 s`);
+  assert.ok(lately.every(ms => ms >= 30000), JSON.stringify(lately));
+  // A key wakes it: the sleep's timer has a minute to run, so the frame can only come from
+  // the key cutting the sleep short.
+  const pending = sleeps.length - 1;
   const before = await b.frames(page);
   await page.keyboard.press('ArrowDown');
   await b.nextFrame(page, before);
