@@ -12,31 +12,16 @@
 #include <vector>
 
 #include "host/chooser.h"
+#include "host/image.h"
 #include "host/os.h"
 #include "host/places.h"
+#include "machine/dos/dos_name.h"
 
 namespace {
 
-std::wstring wide(const std::string& s) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n);
-    return out;
-}
-
-std::string utf8(const std::wstring& w) {
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 // SAVE0.ZRS .. SAVE9.ZRS, in any case.
 bool save_file_name(const std::wstring& name) {
-    return name.size() == 9 && _wcsnicmp(name.c_str(), L"SAVE", 4) == 0 && name[4] >= L'0' &&
-           name[4] <= L'9' && _wcsicmp(name.c_str() + 5, L".ZRS") == 0;
+    return is_save_file_name(dos_name_key(os_utf8(name)));
 }
 
 // Releases a COM interface at the end of its scope.
@@ -50,7 +35,7 @@ struct Com {
 
 // The folder a place lies in: itself, or an image's folder.
 std::wstring folder_of(const Place& p) {
-    std::wstring w = wide(p.path);
+    std::wstring w = os_wide(p.path);
     DWORD a = GetFileAttributesW(w.c_str());
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return w;
     const size_t slash = w.find_last_of(L"\\/");
@@ -106,10 +91,10 @@ std::wstring picked(const std::wstring& title, const std::vector<Place>& places)
 std::string choose_place(const std::string& title) {
     const std::vector<Place> places = places_read(places_file());
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    const std::wstring path = picked(wide(title), places);
+    const std::wstring path = picked(os_wide(title), places);
     if (SUCCEEDED(init)) CoUninitialize();
     for (const Place& p : places)
-        if (!p.inner.empty() && _wcsicmp(wide(p.path).c_str(), path.c_str()) == 0)
+        if (!p.inner.empty() && _wcsicmp(os_wide(p.path).c_str(), path.c_str()) == 0)
             return place_arg(p);
-    return utf8(path);
+    return os_utf8(path);
 }

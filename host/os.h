@@ -11,9 +11,9 @@
 void os_console_init();
 
 // Whether a line on standard error reaches the user, so that start-up failures and the host
-// notices are printed rather than shown in a message box or the window title. POSIX: standard error is a
-// terminal. Windows: a console was attached, or standard error was given as a file or pipe
-// (a script or test reading it).
+// notices are printed rather than shown in a message box or the window title. POSIX: standard error
+// is a terminal. Windows: a console was attached, or standard error was given as a file or pipe (a
+// script or test reading it).
 bool host_has_console();
 
 // main: the command line as UTF-8 strings, argv[0] included (on Windows taken from the wide
@@ -59,3 +59,9 @@ bool os_replace_file(const std::string& from, const std::string& to);
 // host_run, for a place it remembers: `path` from the root (unchanged when the host cannot
 // say).
 std::string os_absolute_path(const std::string& path);
+
+#ifdef _WIN32
+// The Windows front-end files: UTF-8 to the wide strings of the Win32 calls, and back.
+std::wstring os_wide(const std::string& s);
+std::string os_utf8(const std::wstring& w);
+#endif

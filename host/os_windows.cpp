@@ -22,13 +22,6 @@ std::string utf8(const wchar_t* w, int n) {
     return out;
 }
 
-std::wstring wide(const std::string& s) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n);
-    return out;
-}
-
 // The folder of the running exe, with its trailing separator, in UTF-8 (the exe's manifest
 // makes UTF-8 the code page of every narrow call, std::fopen included).
 std::string exe_folder() {
@@ -111,7 +104,8 @@ std::vector<std::string> os_arguments(int argc, char** argv) {
 }
 
 void os_show_failure(const std::string& line) {
-    MessageBoxW(nullptr, wide(line).c_str(), L"zrsedit", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, os_wide(line).c_str(), L"zrsedit",
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 void os_default_fonts(std::string& ank, std::string& kanji) {
@@ -145,7 +139,7 @@ std::string os_config_folder() {
 }
 
 bool os_make_folders(const std::string& path) {
-    const std::wstring w = wide(path);
+    const std::wstring w = os_wide(path);
     for (size_t at = 1; at <= w.size(); at++) {
         if (at < w.size() && w[at] != L'\\' && w[at] != L'/') continue;
         const std::wstring part = w.substr(0, at);
@@ -158,11 +152,11 @@ bool os_make_folders(const std::string& path) {
 }
 
 bool os_replace_file(const std::string& from, const std::string& to) {
-    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(os_wide(from).c_str(), os_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 std::string os_absolute_path(const std::string& path) {
-    const std::wstring w = wide(path);
+    const std::wstring w = os_wide(path);
     DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
     if (n == 0) return path;
     std::wstring out(n, L'\0');
@@ -170,4 +164,15 @@ std::string os_absolute_path(const std::string& path) {
     if (n == 0 || n >= out.size()) return path;
     out.resize(n);
     return utf8(out.data(), int(out.size()));
+}
+
+std::wstring os_wide(const std::string& s) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n);
+    return out;
+}
+
+std::string os_utf8(const std::wstring& w) {
+    return utf8(w.data(), int(w.size()));
 }
