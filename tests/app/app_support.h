@@ -79,6 +79,23 @@ inline Bytes image_bytes(const SaveImage& im) {
     return Bytes(im.bytes.begin(), im.bytes.end());
 }
 
+// The editor's file messages, as its Shift-JIS bytes ("ファイルが見つかりません " for a read,
+// without the blank for a write; "読み込みに失敗しました", "ファイルが作成できません",
+// "書き込みに失敗しました"). Arrays, so that each is one object: tests key maps by the pointer.
+inline constexpr char NOT_FOUND_READ[] =
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1 ";
+inline constexpr char NOT_FOUND_WRITE[] =
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+inline constexpr char READ_FAILED[] =
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+inline constexpr char CANNOT_CREATE[] =
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+inline constexpr char WRITE_FAILED[] =
+    "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+
 // The editor on a fresh machine whose current directory is a new temporary directory.
 class AppTest : public ::testing::Test {
    protected:

@@ -7,13 +7,6 @@
 
 namespace {
 
-// "ファイルが作成できません" / "書き込みに失敗しました"
-const char* const CANNOT_CREATE =
-    "\x83t\x83@\x83"
-    "C\x83\x8B\x82\xAA\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
-const char* const WRITE_FAILED =
-    "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
-
 class ImageDcpSave : public AppTest {};
 
 TEST_F(ImageDcpSave, ASaveNeedingATrackNotStoredShowsTheFailureMessage) {

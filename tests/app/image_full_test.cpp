@@ -6,10 +6,6 @@
 
 namespace {
 
-// "書き込みに失敗しました"
-const char* const WRITE_FAILED =
-    "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
-
 class ImageFull : public AppTest {};
 
 TEST_F(ImageFull, AVolumeWithoutRoomForTheBackupShowsTheMessageAndKeepsTheSave) {
