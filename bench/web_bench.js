@@ -10,7 +10,10 @@ const path = require('path');
 const zlib = require('zlib');
 const b = require('../tests/web/browser.js');
 
-const IDLE_SECONDS = Number(process.env.IDLE_SECONDS || 10);
+// The idle comparison: rounds of a window each, long enough that /proc's 10 ms counts of a
+// page costing half a percent of a core are more than a few.
+const IDLE_SECONDS = Number(process.env.IDLE_SECONDS || 30);
+const IDLE_ROUNDS = Number(process.env.IDLE_ROUNDS || 3);
 const {serve} = require(process.env.ZRS_SERVER || '../tools/web-serve.js');
 // The slow link: 1.6 Mbit/s down, 750 kbit/s up, 150 ms round trips.
 const SLOW = {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8,
@@ -44,13 +47,12 @@ function treeCpuMs(root) {
   return new Map(stats.filter(s => tree.has(s.pid)).map(s => [s.pid, s.ticks * 1000 / hz]));
 }
 
-// Chromium's share of one core over IDLE_SECONDS. Each process's time is taken from its own
-// first and last look (four a second), so a process that ends (a closed page's renderer) or
-// starts meanwhile counts for what it did in the window only.
-async function idleShare(browser) {
+// Chromium's share of one core over IDLE_SECONDS, every process of it. Each process's time is
+// taken from its own first and last look (four a second), so a process that ends (a closed
+// page's renderer) or starts meanwhile counts for what it did in the window only. Returns the
+// milliseconds of processor time and of the window.
+async function idleSample(browser) {
   const pid = browser.process().pid;
-  // Settled: the front end wakes often for two seconds after the last input.
-  await new Promise(r => setTimeout(r, 4000));
   const first = treeCpuMs(pid), last = new Map(first), w0 = Date.now();
   while (Date.now() - w0 < IDLE_SECONDS * 1000) {
     await new Promise(r => setTimeout(r, 250));
@@ -58,7 +60,57 @@ async function idleShare(browser) {
   }
   let used = 0;
   for (const [p, ms] of last) used += ms - (first.get(p) || 0);
-  return used / (Date.now() - w0) * 100;
+  return {used, wall: Date.now() - w0};
+}
+
+// The editor waiting on the demo's file list after a few keys, its service worker installed:
+// what a visitor leaves open in a tab.
+async function waitingEditor(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1400, height: 1000});
+  await loadDemo(page, url, null);
+  await page.waitForFunction(() => !navigator.serviceWorker ||
+                                   navigator.serviceWorker.controller !== null ||
+                                   !document.querySelector('link[data-zrs]'), {timeout: 20000});
+  for (const key of ['ArrowDown', 'ArrowDown', 'ArrowUp']) {
+    const before = await b.frames(page);
+    await page.keyboard.press(key);
+    await b.nextFrame(page, before);
+  }
+  return page;
+}
+
+// The waiting editor against a blank page: IDLE_ROUNDS rounds of one window each, the order
+// swapped every round so that a slow drift of the machine falls on both alike. Each page in a
+// Chromium of its own, so that no closed page's clean-up (its renderer's exit, its profile's
+// storage) lands in another's window, and left to settle first: the front end wakes often for
+// two seconds after the last input, and Chromium's start-up work takes a few more.
+async function idleComparison(url) {
+  const total = {editor: {used: 0, wall: 0}, blank: {used: 0, wall: 0}};
+  const rounds = [];
+  for (let i = 0; i < IDLE_ROUNDS; i++) {
+    const round = {};
+    for (const kind of i % 2 ? ['blank', 'editor'] : ['editor', 'blank']) {
+      const browser = await b.launch();
+      try {
+        const editor = kind === 'editor' ? await waitingEditor(browser, url) : null;
+        if (!editor) await (await browser.newPage()).goto('about:blank');
+        await new Promise(r => setTimeout(r, 8000));
+        const sample = await idleSample(browser);
+        // A figure for an editor that stopped meanwhile would be no figure at all.
+        if (editor && await editor.evaluate(() => document.body.dataset.state) !== 'running')
+          throw new Error('the editor stopped while it was measured waiting');
+        total[kind].used += sample.used;
+        total[kind].wall += sample.wall;
+        round[kind] = sample.used / sample.wall * 100;
+      } finally {
+        await browser.close();
+      }
+    }
+    rounds.push(round);
+  }
+  const share = t => t.used / t.wall * 100;
+  return {editor: share(total.editor), blank: share(total.blank), rounds};
 }
 
 // The server, with a log of every answer: [{url, status, bytes}] (bytes: of the body sent),
@@ -195,16 +247,17 @@ async function freshLoad(browser, url, conditions) {
     console.log(`  key press to frame   ${median(lat).toFixed(1)} ms median, ` +
                 `${Math.max(...lat).toFixed(1)} ms worst (${lat.length} cursor keys on the list)`);
 
-    const editor = await idleShare(browser);
     await context.close();
-    const blank = await browser.newPage();
-    await blank.goto(url + 'demo/files.json');
-    const idle = await idleShare(browser);
-    await blank.close();
-    console.log(`  idle CPU             ${editor.toFixed(2)}% of a core with the editor waiting, ` +
-                `${idle.toFixed(2)}% for a blank page over ${IDLE_SECONDS} s: ` +
-                `${(editor / Math.max(idle, 0.01)).toFixed(2)}x   bound 1.5x  ` +
-                `${editor <= 1.5 * Math.max(idle, 0.01) ? 'ok' : 'OVER'}`);
+
+    const idle = await idleComparison(url);
+    const ratio = idle.editor / Math.max(idle.blank, 0.01);
+    console.log(`  idle CPU             ${idle.editor.toFixed(2)}% of a core with the editor ` +
+                `waiting, ${idle.blank.toFixed(2)}% for a blank page, ${IDLE_ROUNDS} rounds of ` +
+                `${IDLE_SECONDS} s each: ${ratio.toFixed(2)}x   bound 1.5x  ` +
+                `${ratio <= 1.5 ? 'ok' : 'OVER'}`);
+    const pct = x => x.toFixed(2) + '%';
+    console.log('    by round (editor / blank): ' +
+                idle.rounds.map(r => `${pct(r.editor)} / ${pct(r.blank)}`).join(', '));
   } finally {
     await browser.close();
     server.close();
