@@ -57,7 +57,10 @@ bool c_sync(void* self) {
     dev_of(self).n.syncs++;
     return !dev_of(self).flush || device_sync(dev_of(self).inner);
 }
-constexpr SectorDeviceOps COUNTED_OPS = {c_read, c_write, c_begin, c_end, c_sync};
+bool c_faulty(void* self, uint64_t s, uint32_t k) {
+    return device_faulty(dev_of(self).inner, s, k);
+}
+constexpr SectorDeviceOps COUNTED_OPS = {c_read, c_write, c_begin, c_end, c_sync, c_faulty};
 
 // ---- the host folder's volume, counted as it reaches the host
 

@@ -31,8 +31,13 @@ void slice_end(void* self) {
 bool slice_sync(void* self) {
     return device_sync(static_cast<Slice*>(self)->whole);
 }
+bool slice_faulty(void* self, uint64_t sector, uint32_t count) {
+    auto* s = static_cast<Slice*>(self);
+    return device_faulty(s->whole, s->first + sector, count);
+}
 
-constexpr SectorDeviceOps SLICE_OPS = {slice_read, slice_write, slice_begin, slice_end, slice_sync};
+constexpr SectorDeviceOps SLICE_OPS = {slice_read, slice_write, slice_begin,
+                                       slice_end,  slice_sync,  slice_faulty};
 
 SectorJournal& journal_of(void* self) {
     return *static_cast<SectorJournal*>(self);
@@ -60,9 +65,12 @@ void journal_end(void* self) {
 bool journal_sync(void* self) {
     return device_sync(journal_of(self).whole);
 }
+bool journal_faulty(void* self, uint64_t sector, uint32_t count) {
+    return device_faulty(journal_of(self).whole, sector, count);
+}
 
-constexpr SectorDeviceOps JOURNAL_OPS = {journal_read, journal_write, journal_begin, journal_end,
-                                         journal_sync};
+constexpr SectorDeviceOps JOURNAL_OPS = {journal_read, journal_write, journal_begin,
+                                         journal_end,  journal_sync,  journal_faulty};
 
 }  // namespace
 
@@ -85,6 +93,11 @@ void device_end_write(const SectorDevice& dev) {
 
 bool device_sync(const SectorDevice& dev) {
     return dev.ops && dev.ops->sync(dev.state.get());
+}
+
+bool device_faulty(const SectorDevice& dev, uint64_t sector, uint32_t count) {
+    return in_range(dev, sector, count) && dev.ops->faulty &&
+           dev.ops->faulty(dev.state.get(), sector, count);
 }
 
 SectorDevice device_slice(const SectorDevice& whole, uint64_t first, uint64_t count) {

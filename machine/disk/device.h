@@ -18,6 +18,9 @@ struct SectorDeviceOps {
     void (*end_write)(void* self);
     // Puts what was written on the disk.
     bool (*sync)(void* self);
+    // Whether any of `count` sectors from `sector` on is one the container holds no data in and
+    // cannot write: missing, recorded with an error, or in a track it cannot store. Null: none.
+    bool (*faulty)(void* self, uint64_t sector, uint32_t count);
 };
 
 struct SectorDevice {
@@ -35,6 +38,8 @@ bool device_write(const SectorDevice& dev, uint64_t sector, uint32_t count, cons
 bool device_begin_write(const SectorDevice& dev);
 void device_end_write(const SectorDevice& dev);
 bool device_sync(const SectorDevice& dev);
+// The FAT code, for the clusters it would take or let go of: false out of range.
+bool device_faulty(const SectorDevice& dev, uint64_t sector, uint32_t count);
 
 // The partition reader: `count` sectors of `whole` from `first` on, as a device of their own.
 SectorDevice device_slice(const SectorDevice& whole, uint64_t first, uint64_t count);

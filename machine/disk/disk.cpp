@@ -57,7 +57,8 @@ bool flat_sync(void* self) {
     return image_file_sync(*static_cast<Flat*>(self)->file);
 }
 
-constexpr SectorDeviceOps FLAT_OPS = {flat_read, flat_write, flat_begin, flat_end, flat_sync};
+constexpr SectorDeviceOps FLAT_OPS = {flat_read, flat_write, flat_begin,
+                                      flat_end,  flat_sync,  nullptr};
 
 }  // namespace
 
@@ -122,8 +123,13 @@ void d88_end(void* self) {
 bool d88_sync(void* self) {
     return image_file_sync(*static_cast<D88*>(self)->file);
 }
+bool d88_faulty(void* self, uint64_t sector, uint32_t count) {
+    const D88& d = *static_cast<D88*>(self);
+    return std::any_of(d.at.begin() + long(sector), d.at.begin() + long(sector + count),
+                       [](uint64_t at) { return at == 0; });
+}
 
-constexpr SectorDeviceOps D88_OPS = {d88_read, d88_write, d88_begin, d88_end, d88_sync};
+constexpr SectorDeviceOps D88_OPS = {d88_read, d88_write, d88_begin, d88_end, d88_sync, d88_faulty};
 
 constexpr uint32_t D88_HEADER = 0x2B0, D88_OLD_HEADER = 0x2A0;
 // More sectors in a track than any PC-98 format holds means the record is not a sector count.

@@ -47,7 +47,8 @@ bool grown_sync(void* self) {
     return image_file_sync(*static_cast<Grown*>(self)->file);
 }
 
-constexpr SectorDeviceOps GROWN_OPS = {grown_read, grown_write, grown_begin, grown_end, grown_sync};
+constexpr SectorDeviceOps GROWN_OPS = {grown_read, grown_write, grown_begin,
+                                       grown_end,  grown_sync,  nullptr};
 
 // The disk of C x H x S sectors of `ss` bytes after a header of `hs` bytes; refused when the
 // file is longer than that (only shorter is normal).

@@ -150,7 +150,8 @@ bool dyn_sync(void* self) {
     return image_file_sync(*static_cast<Dynamic*>(self)->file);
 }
 
-constexpr SectorDeviceOps DYNAMIC_OPS = {dyn_read, dyn_write, dyn_begin, dyn_end, dyn_sync};
+constexpr SectorDeviceOps DYNAMIC_OPS = {dyn_read, dyn_write, dyn_begin,
+                                         dyn_end,  dyn_sync,  nullptr};
 
 // Two byte ranges [a, a + an) and [b, b + bn) share a byte.
 bool overlap(uint64_t a, uint64_t an, uint64_t b, uint64_t bn) {

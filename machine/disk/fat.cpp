@@ -80,6 +80,30 @@ uint32_t free_cluster(const FatVolume& v, uint32_t from) {
     return 0;
 }
 
+uint32_t bad_mark(const FatVolume& v) {
+    return v.fat32 ? 0x0FFFFFF7 : v.fat16 ? 0xFFF7 : 0xFF7;
+}
+
+namespace {
+
+bool cluster_faulty(const FatVolume& v, uint32_t cluster) {
+    return device_faulty(v.dev, uint64_t(cluster_sector(v, cluster)) * v.ratio, v.spc * v.ratio);
+}
+
+}  // namespace
+
+uint32_t usable_cluster(FatVolume& v, uint32_t from) {
+    for (uint32_t c = free_cluster(v, from); c != 0; c = free_cluster(v, c + 1)) {
+        if (!cluster_faulty(v, c)) return c;
+        fat_set(v, c, bad_mark(v));
+    }
+    return 0;
+}
+
+void release_cluster(FatVolume& v, uint32_t cluster) {
+    fat_set(v, cluster, cluster_faulty(v, cluster) ? bad_mark(v) : 0);
+}
+
 uint32_t free_clusters(const FatVolume& v, uint32_t enough) {
     uint32_t n = 0;
     for (uint32_t c = 2; c < v.clusters + 2 && n < enough; c++)

@@ -3,7 +3,8 @@
 // program may have written the image), written so that a power cut leaves each file old or
 // new (a file's new bytes in free clusters, the FAT copies and FAT32's FSInfo, its entry
 // switched in one write, the old clusters freed; synced after each kind), and undone sector by
-// sector when any part of it fails.
+// sector when any part of it fails. Clusters the container holds no data in are never written:
+// met free, or let go of by a file, they are marked bad with the change's FAT write.
 #pragma once
 #include <functional>
 #include <memory>

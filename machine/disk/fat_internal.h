@@ -101,6 +101,15 @@ uint32_t sector_cluster(const FatVolume& v, uint32_t sector);
 bool valid_cluster(const FatVolume& v, uint32_t cluster);
 // The first free cluster from `from` on; 0 when none.
 uint32_t free_cluster(const FatVolume& v, uint32_t from);
+// The mark of a cluster that holds no data (0xFF7, 0xFFF7, 0x0FFFFFF7 by FAT width).
+uint32_t bad_mark(const FatVolume& v);
+// The first free cluster from `from` on that the device can hold data in (0 when none). The free
+// ones met before it that it cannot are marked bad in the FAT in memory, so that the change's
+// FAT write (after its data) keeps every later change off them.
+uint32_t usable_cluster(FatVolume& v, uint32_t from);
+// A cluster a file lets go of, in the FAT in memory: free, or bad when the device holds no data
+// in it.
+void release_cluster(FatVolume& v, uint32_t cluster);
 ChainInfo chain_of(const FatVolume& v, uint32_t first, uint32_t size);
 // The free clusters, counted up to `enough`.
 uint32_t free_clusters(const FatVolume& v, uint32_t enough);

@@ -256,7 +256,7 @@ bool copy_on_write(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector
     }
     link_chain(v, fresh, 0);
     if (!change_fat(ch) || !change_entry(ch, f.loc, e)) return false;
-    for (uint32_t c : f.chain.clusters) fat_set(v, c, 0);
+    for (uint32_t c : f.chain.clusters) release_cluster(v, c);
     return change_fat(ch);
 }
 
@@ -270,7 +270,7 @@ bool in_place(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector<uint
     const size_t had = f.chain.clusters.size();
     if (nb.size < size_of(f.entry)) {
         if (!change_entry(ch, f.loc, e)) return false;
-        for (size_t i = chain.size(); i < had; i++) fat_set(v, f.chain.clusters[i], 0);
+        for (size_t i = chain.size(); i < had; i++) release_cluster(v, f.chain.clusters[i]);
         if (!chain.empty()) fat_set(v, chain.back(), end_of_chain(v));
         return change_fat(ch);
     }
@@ -301,7 +301,12 @@ VolStored store(FatVolume& v, FatOpen& f, const NewBytes& nb) {
     std::vector<uint32_t> chain;
     if (!copy) chain = f.chain.clusters;
     chain.resize(std::min(chain.size(), need));
-    for (uint32_t c = 2; chain.size() < need; c++) chain.push_back(c = free_cluster(v, c));
+    // Free clusters the device holds no data in are passed over and marked bad (the count above
+    // took them as free); with too few left, the change is refused and undone.
+    for (uint32_t c = 2; chain.size() < need; c++) {
+        if ((c = usable_cluster(v, c)) == 0) return VolStored::failed;
+        chain.push_back(c);
+    }
     const Entry e = written_entry(v, f, chain, nb.size);
     const bool done = copy ? copy_on_write(ch, f, nb, chain, e) : in_place(ch, f, nb, chain, e);
     if (!done || !change_commit(ch)) return VolStored::failed;
@@ -406,7 +411,7 @@ bool free_entry(FatVolume& v, Change& ch, uint32_t dir, EntryLoc& loc) {
         }
     }
     if (dir == 0 && !v.fat32) return false;
-    const uint32_t c = free_cluster(v, 2);
+    const uint32_t c = usable_cluster(v, 2);
     if (c == 0) return false;
     std::fill(buf.begin(), buf.end(), 0);
     for (uint32_t s = 0; s < v.spc; s++)
@@ -442,7 +447,7 @@ uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& 
         put32(&e[28], 0);
         stamp_now(e);
         if (!change_entry(ch, loc, e)) return DOS_ERR_ACCESS_DENIED;
-        for (uint32_t c : chain.clusters) fat_set(v, c, 0);
+        for (uint32_t c : chain.clusters) release_cluster(v, c);
         if (!change_fat(ch)) return DOS_ERR_ACCESS_DENIED;
     } else {
         if (!free_entry(v, ch, dir, loc)) return DOS_ERR_ACCESS_DENIED;
@@ -522,7 +527,7 @@ uint16_t fat_remove(void* self, const VolNode& node) {
     if (!chain.sound || shared_clusters(v, loc, chain.clusters)) return DOS_ERR_ACCESS_DENIED;
     // The entry first, then the clusters it held (a stop between loses clusters, no more).
     if (!delete_entry(ch, loc, long_name)) return DOS_ERR_ACCESS_DENIED;
-    for (uint32_t c : chain.clusters) fat_set(v, c, 0);
+    for (uint32_t c : chain.clusters) release_cluster(v, c);
     if (!change_fat(ch) || !change_commit(ch)) return DOS_ERR_ACCESS_DENIED;
     return 0;
 }
@@ -546,7 +551,7 @@ bool fat_make_dir(FatVolume& v, const std::string& path, std::string& error) {
     if (node.type != VOL_NONE || node.missing != DOS_ERR_FILE_NOT_FOUND ||
         !parse_where(node.where, parent, n))
         return false;
-    const uint32_t c = free_cluster(v, 2);
+    const uint32_t c = usable_cluster(v, 2);
     if (c == 0) return error = "no room for the directory " + path, false;
     Entry e{};
     std::copy(n.begin(), n.end(), e.begin());

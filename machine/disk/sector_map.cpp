@@ -53,9 +53,19 @@ void mapped_end(void* self) {
 bool mapped_sync(void* self) {
     return image_file_sync(*static_cast<MappedDisk*>(self)->file);
 }
+// A sector recorded with an error, or one not in the file that this container cannot store.
+bool mapped_faulty(void* self, uint64_t sector, uint32_t count) {
+    const MappedDisk& d = *static_cast<MappedDisk*>(self);
+    for (uint32_t i = 0; i < count; i++) {
+        const MappedSector::Is is = d.sectors[sector + i].is;
+        if (is == MappedSector::Is::error || (is == MappedSector::Is::filled && !d.store))
+            return true;
+    }
+    return false;
+}
 
-constexpr SectorDeviceOps MAPPED_OPS = {mapped_read, mapped_write, mapped_begin, mapped_end,
-                                        mapped_sync};
+constexpr SectorDeviceOps MAPPED_OPS = {mapped_read, mapped_write, mapped_begin,
+                                        mapped_end,  mapped_sync,  mapped_faulty};
 
 }  // namespace
 

@@ -45,7 +45,10 @@ void end(void* self) {
 bool sync(void* self) {
     return device_sync(of(self).inner);
 }
-constexpr SectorDeviceOps OPS = {read, write, begin, end, sync};
+bool faulty(void* self, uint64_t s, uint32_t n) {
+    return device_faulty(of(self).inner, s, n);
+}
+constexpr SectorDeviceOps OPS = {read, write, begin, end, sync, faulty};
 }  // namespace hook_ops
 
 struct Case {

@@ -51,7 +51,10 @@ inline void end(void* self) {
 inline bool sync(void* self) {
     return !of(self).off && device_sync(of(self).inner);
 }
-inline constexpr SectorDeviceOps OPS = {read, write, begin, end, sync};
+inline bool faulty(void* self, uint64_t s, uint32_t n) {
+    return device_faulty(of(self).inner, s, n);
+}
+inline constexpr SectorDeviceOps OPS = {read, write, begin, end, sync, faulty};
 }  // namespace cut_device_ops
 
 // `inner` seen through a CutDevice, which the caller keeps to arm and count.

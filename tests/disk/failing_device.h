@@ -39,7 +39,10 @@ inline bool sync(void* self) {
     f->synced.push_back(f->written.size());
     return device_sync(f->inner);
 }
-inline constexpr SectorDeviceOps OPS = {read, write, begin, end, sync};
+inline bool faulty(void* self, uint64_t s, uint32_t n) {
+    return device_faulty(static_cast<FailingDevice*>(self)->inner, s, n);
+}
+inline constexpr SectorDeviceOps OPS = {read, write, begin, end, sync, faulty};
 }  // namespace failing_device_ops
 
 // `inner` seen through a FailingDevice, which the caller keeps to arm and count.
