@@ -389,6 +389,14 @@ function fit() {
   canvas.style.height = size.height + 'px';
 }
 window.addEventListener('resize', fit);
+// A phone turned while the editor runs: the screen back in view, where the new shape has put
+// it (partly) below or above the window.
+matchMedia('(orientation: portrait)').addEventListener('change', () => {
+  if (!running()) return;
+  fit();
+  const r = document.getElementById('stage').getBoundingClientRect();
+  if (r.top < 0 || r.bottom > window.innerHeight) document.getElementById('stage').scrollIntoView();
+});
 matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', fit);
 
 // Leaving asks first while a slot is open or a changed file has not been downloaded.

@@ -169,6 +169,28 @@ test('in landscape the screen fills the height beside the strip', async () => {
   await page.close();
 });
 
+// Every key's label inside its button, and the screen in view after the phone is turned.
+test('turned either way, the strip keys show their labels and the screen is in view', async () => {
+  const page = await phoneDemo();
+  for (const viewport of [{...PHONE, width: 844, height: 390, isLandscape: true}, PHONE]) {
+    await page.setViewport(viewport);
+    await page.waitForFunction(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight + 1;
+    }, {timeout: 5000}).catch(() => {});
+    const got = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      const cut = [...document.querySelectorAll('#strip button')]
+                      .filter(e => e.scrollWidth > e.clientWidth)
+                      .map(e => e.textContent);
+      return {top: r.top, bottom: r.bottom, viewport: innerHeight, cut};
+    });
+    assert.deepStrictEqual(got.cut, [], `labels cut at ${viewport.width} x ${viewport.height}`);
+    assert.ok(got.top >= 0 && got.bottom <= got.viewport + 1, JSON.stringify(got));
+  }
+  await page.close();
+});
+
 test('with a mouse the key strip is not shown until asked for', async () => {
   const page = await phoneDemo({width: 1400, height: 1000});
   assert.strictEqual(await page.$eval('#strip', e => e.hidden), true);
