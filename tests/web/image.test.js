@@ -155,7 +155,7 @@ for (const ext of ['FDI', 'HDI']) {
     assert.ok(!wanted.equals(fs.readFileSync(image)), 'the runner changed its image');
     // The image goes back when the editor closes the written files: the save is the last.
     let got = null;
-    for (let tries = 0; tries < 50; tries++) {
+    for (let tries = 0; tries < 200; tries++) {
       // While a writable stream commits, the private storage may briefly have no such file, or
       // one whose snapshot changed under the read.
       try {

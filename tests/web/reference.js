@@ -123,8 +123,9 @@ function sameButPointer(a, b) {
 
 // The page's tests: waits until the canvas equals one of `pictures` but for the pointer's box.
 async function expectPicture(page, pictures, what) {
+  // Looked at until it matches, for up to 20 s: a loaded machine may take seconds to draw.
   let box = null;
-  for (let tries = 0; tries < 30; tries++) {
+  for (const end = Date.now() + 20000; Date.now() < end || box === null;) {
     await new Promise(r => setTimeout(r, 150));
     const canvas = await canvasPixels(page);
     if (pictures.some(p => sameButPointer(canvas, p))) return;

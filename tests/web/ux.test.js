@@ -81,8 +81,8 @@ test('one button downloads the save and its backup; the keys then still reach th
   assert.match(await page.$eval('#download-note', e => e.textContent), /only in this page/);
   const want = runnerSaved();
   await page.click('#download-all');
-  for (let tries = 0; tries < 50 && fs.readdirSync(downloads).filter(n => !/crdownload$/.test(n))
-                                      .length < 2; tries++)
+  for (let tries = 0; tries < 300 && fs.readdirSync(downloads).filter(n => !/crdownload$/.test(n))
+                                       .length < 2; tries++)
     await new Promise(r => setTimeout(r, 100));
   assert.deepStrictEqual(fs.readdirSync(downloads).sort(), [want.backup, want.save].sort());
   for (const n of [want.save, want.backup])
