@@ -16,6 +16,7 @@ struct Watch {
     uint32_t refusals_seen = 0;
     std::string name;  // the place's NAME
     std::shared_ptr<ImageFile> file;
+    bool write_protected = false;  // the image's header says so
 };
 
 Watch watch;
@@ -73,6 +74,19 @@ std::string image_line(ImageRefusal why, const std::string& name) {
     return "";
 }
 
+// The file may be writable while the disk inside it is not: the emulator that made it keeps
+// the switch, and only its setting lets zrsedit write.
+std::string write_protected_line(const std::string& name) {
+    return japanese() ? "イメージ " + name +
+                            " はヘッダーで書き込み禁止（ライトプロテクト）に設定されているため書"
+                            "き込めません。エミュレータのディスク設定などで書き込み禁止を解除して"
+                            "から開き直してください"
+                      : "the image " + name +
+                            " is marked write-protected in its header, so nothing can be written "
+                            "to it: clear its write protection (in the emulator's disk settings) "
+                            "and open it again";
+}
+
 }  // namespace
 
 void notice_set_window(NoticeShow show) {
@@ -121,6 +135,7 @@ void notice_place_opened(const Place& place, const ImageMounted* image) {
     if (image && image->file) {
         watch.file = image->file;
         watch.refusals_seen = image_file_refusals(*image->file);
+        watch.write_protected = image->write_protected;
     }
 }
 
@@ -135,6 +150,8 @@ void notice_watch_refusals() {
             line = image_line(image_file_refusal(*watch.file), watch.name);
         else if (!image_file_writable(*watch.file))
             line = image_line(ImageRefusal::read_only, watch.name);
+        else if (watch.write_protected)
+            line = write_protected_line(watch.name);
         watch.refusals_seen = refusals;
     }
     if (line.empty()) {

@@ -56,6 +56,12 @@ bool os_make_folders(const std::string& path);
 // ... `from` renamed over `to` (which may exist).
 bool os_replace_file(const std::string& from, const std::string& to);
 
+// host_run, for the DOS's PATH, and the configuration folder: the environment variable `name`
+// in UTF-8, "" when it is not set. Windows reads the process's wide environment, so that a
+// folder whose name the system's code page cannot spell (Japanese on an English Windows)
+// comes through whole; elsewhere the value is taken as it is.
+std::string os_env(const std::string& name);
+
 // host_run, for a place it remembers: `path` from the root (unchanged when the host cannot
 // say).
 std::string os_absolute_path(const std::string& path);

@@ -9,15 +9,6 @@
 
 #include "host/os.h"
 
-namespace {
-
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-}  // namespace
-
 void os_console_init() {}
 
 std::vector<std::string> os_arguments(int argc, char** argv) {
@@ -40,8 +31,8 @@ float os_display_dpi(int) {
 }
 
 bool os_display_present(std::string& why) {
-    if (!env("DISPLAY").empty() || !env("WAYLAND_DISPLAY").empty() ||
-        !env("SDL_VIDEODRIVER").empty())
+    if (!os_env("DISPLAY").empty() || !os_env("WAYLAND_DISPLAY").empty() ||
+        !os_env("SDL_VIDEODRIVER").empty())
         return true;
     why = "DISPLAY is not set";
     return false;
@@ -54,17 +45,17 @@ bool host_has_console() {
 bool os_locale_japanese() {
     // The first of these that is set decides, as for the C library's messages.
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const std::string v = env(name);
+        const std::string v = os_env(name);
         if (!v.empty()) return v.compare(0, 2, "ja") == 0;
     }
     return false;
 }
 
 std::string os_config_folder() {
-    std::string base = env("XDG_CONFIG_HOME");
+    std::string base = os_env("XDG_CONFIG_HOME");
     // A relative value is to be ignored, as the base-directory rules say.
     if (base.empty() || base[0] != '/') {
-        const std::string home = env("HOME");
+        const std::string home = os_env("HOME");
         if (home.empty()) return "";
         base = home + "/.config";
     }
@@ -83,6 +74,11 @@ bool os_make_folders(const std::string& path) {
 
 bool os_replace_file(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string os_env(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    return v ? v : "";
 }
 
 std::string os_absolute_path(const std::string& path) {

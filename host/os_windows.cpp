@@ -133,9 +133,8 @@ bool os_locale_japanese() {
 }
 
 std::string os_config_folder() {
-    const wchar_t* app_data = _wgetenv(L"APPDATA");
-    if (!app_data || !*app_data) return "";
-    return utf8(app_data, int(wcslen(app_data))) + "\\zrsedit";
+    const std::string app_data = os_env("APPDATA");
+    return app_data.empty() ? "" : app_data + "\\zrsedit";
 }
 
 bool os_make_folders(const std::string& path) {
@@ -153,6 +152,23 @@ bool os_make_folders(const std::string& path) {
 
 bool os_replace_file(const std::string& from, const std::string& to) {
     return MoveFileExW(os_wide(from).c_str(), os_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// From the process's environment block itself: the C library's copies (getenv's, and even
+// _wgetenv's when a program starts at main) are made in the system's code page, which loses
+// what it cannot spell.
+std::string os_env(const std::string& name) {
+    const std::wstring w = os_wide(name);
+    std::wstring value(64, L'\0');
+    for (;;) {
+        const DWORD n = GetEnvironmentVariableW(w.c_str(), value.data(), DWORD(value.size()));
+        if (n == 0) return "";  // not set, or set empty
+        if (n < value.size()) {
+            value.resize(n);
+            return os_utf8(value);
+        }
+        value.resize(n);  // too small: n counts the terminating NUL
+    }
 }
 
 std::string os_absolute_path(const std::string& path) {

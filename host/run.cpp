@@ -57,8 +57,7 @@ std::shared_ptr<const FontRom> font_rom_for(const Options& o, bool image) {
 MachineConfig machine_config(const Options& o, const ImageMounted* image) {
     MachineConfig c;
     c.current_dir = o.dir.empty() ? "." : o.dir;
-    const char* path = std::getenv("PATH");
-    c.path_env = path ? path : "";
+    c.path_env = os_env("PATH");
     if (image) {
         // Inside an image the DOS works on its volume alone: no host PATH leads out of it.
         c.volume = fat_volume(image->fat);

@@ -233,7 +233,8 @@ bool open_d88(std::shared_ptr<ImageFile> file, unsigned disk, DiskImage& out, st
     out.device.ops = &D88_OPS;
     out.device.sector_size = d->size;
     out.device.sectors = d->at.size();
-    out.device.read_only = h[0x1A] != 0 || !image_file_writable(*file);
+    out.write_protected = h[0x1A] != 0;
+    out.device.read_only = out.write_protected || !image_file_writable(*file);
     out.device.state = d;
     out.kind = "D88";
     out.heads = 2;

@@ -23,6 +23,9 @@ struct DiskImage {
     uint32_t track_sectors = 0;
     uint32_t cylinders = 0;
     std::shared_ptr<ImageFile> file;  // the host asks it why a write was refused
+    // The container's header marks the disk write-protected (D88, NFD, Virtual98 FDD): the
+    // device is read-only however writable the file is, and the host says why.
+    bool write_protected = false;
 };
 
 // The host, for a DIR that is a file: `disk` picks one disk of a multi-disk D88 (1 = the

@@ -42,6 +42,7 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
         return false;
     }
     out.file = disk.file;
+    out.write_protected = disk.write_protected;
     if (req.wrap_device) disk.device = req.wrap_device(disk.device);
     // The volumes to look at: the floppy's one, or the FAT partitions of a hard disk; and the
     // partitions that might have held the files but cannot be read.

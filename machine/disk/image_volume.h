@@ -25,10 +25,11 @@ struct ImageRequest {
 
 struct ImageMounted {
     std::shared_ptr<FatVolume> fat;
-    unsigned partition = 0;  // 0 on a floppy
-    std::string dir;         // the current directory, "\..." form
-    bool no_image = false;   // refused: the file is of no image kind known here
+    unsigned partition = 0;           // 0 on a floppy
+    std::string dir;                  // the current directory, "\..." form
+    bool no_image = false;            // refused: the file is of no image kind known here
     std::shared_ptr<ImageFile> file;  // the image file, for why a write was refused
+    bool write_protected = false;     // ... and its header's write-protect flag
     // Without a PATH: whether a wanted file was found, and in how many FAT volumes (1 on a
     // floppy) it was looked for; the partitions passed over, each as a line of its own
     // ("partition 3 is FAT32, which is not read here").

@@ -115,10 +115,11 @@ bool map_tracks(const std::vector<std::vector<RecordedSector>>& tracks, const st
     return true;
 }
 
-void mapped_device(std::shared_ptr<MappedDisk> d, bool read_only, DiskImage& out) {
+void mapped_device(std::shared_ptr<MappedDisk> d, bool write_protected, DiskImage& out) {
     out.device.ops = &MAPPED_OPS;
     out.device.sector_size = d->size;
     out.device.sectors = d->sectors.size();
-    out.device.read_only = read_only || !image_file_writable(*d->file);
+    out.write_protected = write_protected;
+    out.device.read_only = write_protected || !image_file_writable(*d->file);
     out.device.state = std::move(d);
 }

@@ -52,8 +52,9 @@ struct RecordedSector {
 bool map_tracks(const std::vector<std::vector<RecordedSector>>& tracks, const std::string& kind,
                 MappedDisk& d, DiskImage& out, std::string& error);
 
-// The sector device over `d`, with the geometry map_tracks found.
-void mapped_device(std::shared_ptr<MappedDisk> d, bool read_only, DiskImage& out);
+// The sector device over `d`, with the geometry map_tracks found; read-only when the header
+// marks the disk `write_protected` or the file cannot be written.
+void mapped_device(std::shared_ptr<MappedDisk> d, bool write_protected, DiskImage& out);
 
 // The one line for a floppy in BASIC's own format, which DOS cannot read.
 std::string floppy_basic_line();

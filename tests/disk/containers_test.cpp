@@ -56,9 +56,11 @@ TEST(Containers, D88DisksOneAfterAnother) {
     ASSERT_TRUE(open_image({path, "\\", true, 0, 0}, m, error)) << error;
     EXPECT_EQ(read_from(m, "DISK.TXT"), Bytes(5, '1'));
     EXPECT_FALSE(m.fat->dev.read_only);
+    EXPECT_FALSE(m.write_protected);
     ASSERT_TRUE(open_image({path, "\\", true, 2, 0}, m, error)) << error;
     EXPECT_EQ(read_from(m, "DISK.TXT"), Bytes(5, '2'));
     EXPECT_TRUE(m.fat->dev.read_only) << "the second disk is write-protected";
+    EXPECT_TRUE(m.write_protected) << "and the host can say so";
     EXPECT_FALSE(open_image({path, "\\", true, 3, 0}, m, error));
     EXPECT_NE(error.find("holds 2 disk(s), not 3"), std::string::npos) << error;
 }

@@ -75,6 +75,50 @@ TEST_F(NoticeE2E, AReadOnlyImageSaysSo) {
         << r.err;
 }
 
+// A writable file whose header marks the disk write-protected (each container that has the
+// flag): the line names that flag, not the file's permissions, and nothing is written.
+TEST_F(NoticeE2E, AWriteProtectedImageSaysItsHeaderMarksIt) {
+    const struct {
+        df::Kind kind;
+        size_t flag;  // the header's write-protect byte
+    } cases[] = {{df::Kind::d88, 0x1A},
+                 {df::Kind::nfd0, 0x114},
+                 {df::Kind::nfd1, 0x114},
+                 {df::Kind::vfd, 0x88}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(df::kind_label(c.kind));
+        const df::Made m = df::make_image(s, c.kind);
+        // Unmarked, the slot opens and saves without a word from the host.
+        const df::Bytes made = df::load(m.image);
+        RunResult r =
+            run(m.image, "key DOWN 2\nkey RETURN\nkey F7\nkey ESC\ntype Y\nkey F10\ntype y\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        df::Bytes b = df::load(m.image);
+        EXPECT_NE(b, made) << "saved";
+        b[c.flag] = 1;
+        df::save(m.image, b);
+        r = run(m.image, PICK_SLOT2);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("::\\SAVEDATA is marked write-protected in its header, so nothing "
+                             "can be written to it: clear its write protection"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("is read-only"), std::string::npos) << r.err;
+        EXPECT_EQ(df::load(m.image), b);
+    }
+#if !defined(_WIN32)
+    const df::Made m = df::make_image(s, df::Kind::d88);
+    df::Bytes b = df::load(m.image);
+    b[0x1A] = 1;
+    df::save(m.image, b);
+    const RunResult r = run(m.image, PICK_SLOT2, "ja_JP.UTF-8");
+    EXPECT_NE(r.err.find("はヘッダーで書き込み禁止（ライトプロテクト）に設定されている"),
+              std::string::npos)
+        << r.err;
+#endif
+}
+
 #if !defined(_WIN32)
 TEST_F(NoticeE2E, AnImageHeldByAnotherProgramSaysWhoToClose) {
     const df::Made m = df::make_image(s, df::Kind::hdi);
