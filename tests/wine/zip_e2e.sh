@@ -65,24 +65,34 @@ shot saved.png
 key F10
 type y
 '
-for side in linux windows; do
-  mkdir -p "$work/$side/game"
-  "$linux/make_demo_saves" "$work/$side/game" >/dev/null
-  printf '%s' "$steps" | sed "s|^shot |shot $work/$side/|" >"$work/$side/steps.txt"
-done
-# A save whose bytes hold line feeds shows a text-mode write at once.
-lf=$(tr -dc '\n' <"$work/linux/game/SAVE0.ZRS" | wc -c)
-[ "$lf" -gt 0 ] || fail "the demo save holds no LF byte, so it cannot show a text-mode write"
+# Both runs on fresh demo saves. The list after the save shows the save's time to the minute,
+# so a pair whose two saves fall in different minutes is run again.
+run_both() {
+  rm -rf "$work/linux" "$work/windows"
+  for side in linux windows; do
+    mkdir -p "$work/$side/game"
+    "$linux/make_demo_saves" "$work/$side/game" >/dev/null
+    printf '%s' "$steps" | sed "s|^shot |shot $work/$side/|" >"$work/$side/steps.txt"
+  done
+  # A save whose bytes hold line feeds shows a text-mode write at once.
+  lf=$(tr -dc '\n' <"$work/linux/game/SAVE0.ZRS" | wc -c)
+  [ "$lf" -gt 0 ] || fail "the demo save holds no LF byte, so it cannot show a text-mode write"
 
-"$linux/zrsedit" --headless --script "$work/linux/steps.txt" "$work/linux/game" \
-  >"$work/linux/out.txt" 2>"$work/linux/err.txt" || fail "the Linux run failed: $(cat "$work/linux/err.txt")"
-# The Windows run sees Windows paths throughout, in its script as well.
-while read -r word path; do
-  [ "$word" = shot ] && echo "shot $(winepath -w "$path")" || echo "$word $path"
-done <"$work/windows/steps.txt" >"$work/windows/steps-win.txt"
-status=$(from_console "$work/windows/out.txt" "$work/windows/err.txt" --headless --script \
-  "$(winepath -w "$work/windows/steps-win.txt")" "$(winepath -w "$work/windows/game")")
-[ "$status" = 0 ] || fail "the Windows run ended with $status: $(cat "$work/windows/err.txt")"
+  "$linux/zrsedit" --headless --script "$work/linux/steps.txt" "$work/linux/game" \
+    >"$work/linux/out.txt" 2>"$work/linux/err.txt" || fail "the Linux run failed: $(cat "$work/linux/err.txt")"
+  # The Windows run sees Windows paths throughout, in its script as well.
+  while read -r word path; do
+    [ "$word" = shot ] && echo "shot $(winepath -w "$path")" || echo "$word $path"
+  done <"$work/windows/steps.txt" >"$work/windows/steps-win.txt"
+  status=$(from_console "$work/windows/out.txt" "$work/windows/err.txt" --headless --script \
+    "$(winepath -w "$work/windows/steps-win.txt")" "$(winepath -w "$work/windows/game")")
+  [ "$status" = 0 ] || fail "the Windows run ended with $status: $(cat "$work/windows/err.txt")"
+}
+for attempt in 1 2 3; do
+  run_both
+  [ $(( $(stat -c %Y "$work/linux/game/SAVE0.ZRS") / 60 )) = \
+    $(( $(stat -c %Y "$work/windows/game/SAVE0.ZRS") / 60 )) ] && break
+done
 
 for shot in list weapons saved; do
   cmp "$work/linux/$shot.png" "$work/windows/$shot.png" || fail "screenshot $shot.png differs"
