@@ -151,5 +151,12 @@ function pictures(dir, steps, phases = false) {
   return shots.map(f => readPng(f));
 }
 
+// Waits until at least `seconds` are left of the current minute. The list shows a save's time to
+// the minute: a page's save and the runner's of the same steps must fall in the same one.
+async function clearOfMinuteEnd(seconds) {
+  const left = () => 60 - new Date().getSeconds();
+  while (left() < seconds) await new Promise(r => setTimeout(r, 250));
+}
+
 module.exports = {demoFolder, runSteps, readPng, differences, sameButPointer, expectPicture,
-                  pictures};
+                  pictures, clearOfMinuteEnd};

@@ -76,10 +76,14 @@ test('one button downloads the save and its backup; the keys then still reach th
   made.push(downloads);
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  // The runner's saves right after the page's, in the same minute (the list shows its time).
+  await ref.clearOfMinuteEnd(15);
   await save(page);
+  const afterKey = ref.pictures(ref.demoFolder(), [...SAVE_STEPS, 'key DOWN']);
+  const afterTwo = ref.pictures(ref.demoFolder(), [...SAVE_STEPS, 'key DOWN 2']);
+  const want = runnerSaved();
   await page.waitForSelector('#download-all', {visible: true, timeout: 10000});
   assert.match(await page.$eval('#download-note', e => e.textContent), /only in this page/);
-  const want = runnerSaved();
   await page.click('#download-all');
   for (let tries = 0; tries < 300 && fs.readdirSync(downloads).filter(n => !/crdownload$/.test(n))
                                        .length < 2; tries++)
@@ -90,8 +94,7 @@ test('one button downloads the save and its backup; the keys then still reach th
                            fs.readFileSync(path.join(want.dir, n)), n);
   // The keys go to the editor after the button.
   await page.keyboard.press('ArrowDown');
-  await ref.expectPicture(page, ref.pictures(ref.demoFolder(), [...SAVE_STEPS, 'key DOWN']),
-                          'a key after the button');
+  await ref.expectPicture(page, afterKey, 'a key after the button');
   // Tab leaves the screen (the ring goes, the hint says how to come back) ...
   await page.keyboard.press('Tab');
   assert.deepStrictEqual(await page.evaluate(() => [
@@ -106,8 +109,7 @@ test('one button downloads the save and its backup; the keys then still reach th
   assert.strictEqual(await page.evaluate(() => document.body.classList.contains('editor-focus')),
                      true);
   await page.keyboard.press('ArrowDown');
-  await ref.expectPicture(page, ref.pictures(ref.demoFolder(), [...SAVE_STEPS, 'key DOWN 2']),
-                          'a key after leaving and coming back');
+  await ref.expectPicture(page, afterTwo, 'a key after leaving and coming back');
 });
 
 test('reloading with changes not downloaded asks first; once downloaded it does not',
