@@ -56,6 +56,9 @@ run() {
   # system's code page cannot spell, its label is as it was beside the others.
   local away="$side/パスの先"
   mkdir -p "$away"
+  # The save just made shows its time to the minute: one fixed time, so that the lists of the
+  # two code pages' runs (seconds apart) can be compared.
+  touch -d '2001-02-03 04:05:06' "$game/SAVE0.ZRS"
   list_shot "$name" "$exe" "$game" "$side/手元.png" ""
   mv "$game/SAVE4.ZRS" "$away/"
   list_shot "$name" "$exe" "$game" "$side/不在.png" ""
