@@ -394,9 +394,15 @@ window.addEventListener('resize', fit);
 matchMedia('(orientation: portrait)').addEventListener('change', () => {
   if (!running()) return;
   fit();
-  const r = document.getElementById('stage').getBoundingClientRect();
-  if (r.top < 0 || r.bottom > window.innerHeight) document.getElementById('stage').scrollIntoView();
+  screenInView();
 });
+
+// The screen (and the strip) scrolled into view where part of it is out of the window.
+function screenInView() {
+  const stage = document.getElementById('stage');
+  const r = stage.getBoundingClientRect();
+  if (r.top < 0 || r.bottom > window.innerHeight) stage.scrollIntoView();
+}
 matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', fit);
 
 // Leaving asks first while a slot is open or a changed file has not been downloaded.
@@ -565,8 +571,7 @@ async function start(files, dir = null) {
   say('');
   fit();
   // The screen (and the strip) in view, the heading too where the window has room for both.
-  const stage = document.getElementById('stage');
-  if (stage.getBoundingClientRect().bottom > window.innerHeight) stage.scrollIntoView();
+  screenInView();
   focusEditor();
   if (!files.image) {
     module.callMain([GAME_DIR]);
