@@ -63,15 +63,20 @@ async function idleSample(browser) {
   return {used, wall: Date.now() - w0};
 }
 
+// Once the page's service worker (where this build has one) has taken over the page.
+function workerInCharge(page) {
+  return page.waitForFunction(() => !navigator.serviceWorker ||
+                                    navigator.serviceWorker.controller !== null ||
+                                    !document.querySelector('link[data-zrs]'), {timeout: 20000});
+}
+
 // The editor waiting on the demo's file list after a few keys, its service worker installed:
 // what a visitor leaves open in a tab.
 async function waitingEditor(browser, url) {
   const page = await browser.newPage();
   await page.setViewport({width: 1400, height: 1000});
   await loadDemo(page, url, null);
-  await page.waitForFunction(() => !navigator.serviceWorker ||
-                                   navigator.serviceWorker.controller !== null ||
-                                   !document.querySelector('link[data-zrs]'), {timeout: 20000});
+  await workerInCharge(page);
   for (const key of ['ArrowDown', 'ArrowDown', 'ArrowUp']) {
     const before = await b.frames(page);
     await page.keyboard.press(key);
@@ -211,9 +216,7 @@ async function freshLoad(browser, url, conditions) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await loadDemo(page, url, null);
-    await page.waitForFunction(() => !navigator.serviceWorker ||
-                                     navigator.serviceWorker.controller !== null ||
-                                     !document.querySelector('link[data-zrs]'), {timeout: 20000});
+    await workerInCharge(page);
     await new Promise(r => setTimeout(r, 1000));
     const from = log.length;
     const repeat = await loadDemo(page, url, SLOW);

@@ -90,6 +90,17 @@ async function demoFile(page, name, folder = 'demo') {
   return Buffer.from(b64, 'base64');
 }
 
+// A file of the private storage once it holds `want` (the page writes a file when the editor
+// closes it), looked at for up to 20 s; what it holds then.
+async function demoFileOnce(page, name, want, folder = 'demo') {
+  for (const end = Date.now() + 20000; Date.now() < end;) {
+    const got = await demoFile(page, name, folder);
+    if (got.equals(want)) return got;
+    await new Promise(r => setTimeout(r, 100));
+  }
+  return demoFile(page, name, folder);
+}
+
 // The page's pixel position of screen pixel (x, y).
 async function screenPoint(page, x, y) {
   const r = await page.evaluate(() => {
@@ -100,4 +111,4 @@ async function screenPoint(page, x, y) {
 }
 
 module.exports = {ROOT, SITE, startServer, launch, frames, nextFrame, settle, canvasPixels,
-                  openDemo, demoFile, screenPoint};
+                  openDemo, demoFile, demoFileOnce, screenPoint};

@@ -105,12 +105,7 @@ test('a number typed and saved gives the runner\'s save and backup bytes', async
   const backup = changed[0], save = backup.replace(/old$/i, 'ZRS');
   // The page writes each file when the editor closes it.
   const want = fs.readFileSync(path.join(dir, save));
-  for (let tries = 0; tries < 200; tries++) {
-    const got = await b.demoFile(page, save);
-    if (got.equals(want)) break;
-    await new Promise(r => setTimeout(r, 100));
-  }
-  assert.deepStrictEqual(await b.demoFile(page, save), want);
+  assert.deepStrictEqual(await b.demoFileOnce(page, save, want), want);
   assert.deepStrictEqual(await b.demoFile(page, backup), fs.readFileSync(path.join(dir, backup)));
   // F10 and yes end the editor, and the page says so.
   await page.keyboard.press('F10');

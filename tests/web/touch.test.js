@@ -97,9 +97,7 @@ test('a save done with taps only leaves the runner\'s save and backup in demo/',
   assert.ok(backup, 'the runner made a backup');
   const save = backup.replace(/old$/i, 'ZRS');
   const want = fs.readFileSync(path.join(dir, save));
-  for (let tries = 0; tries < 200 && !(await b.demoFile(page, save)).equals(want); tries++)
-    await new Promise(r => setTimeout(r, 100));
-  assert.deepStrictEqual(await b.demoFile(page, save), want);
+  assert.deepStrictEqual(await b.demoFileOnce(page, save, want), want);
   assert.deepStrictEqual(await b.demoFile(page, backup), fs.readFileSync(path.join(dir, backup)));
   assert.notDeepStrictEqual(want, fs.readFileSync(path.join(ref.demoFolder(), save)),
                             'the save changed');

@@ -170,8 +170,8 @@ test('after quitting the open buttons come back beside "Start again"', async () 
   await running(page);
 });
 
-test('a second tab on the demo is told and waits; the first tab\'s save lands in its own ' +
-     'files; taking over stops the first tab', async () => {
+// The demo running in one tab, and a second tab on it told that it is open elsewhere.
+async function twoDemoTabs() {
   const first = await newPage();
   await first.goto(url + 'index.html?demo');
   await running(first);
@@ -179,15 +179,19 @@ test('a second tab on the demo is told and waits; the first tab\'s save lands in
   await second.goto(url + 'index.html?demo');
   await second.waitForFunction(() => document.body.dataset.state === 'elsewhere',
                                {timeout: 10000});
+  return {first, second};
+}
+
+test('a second tab on the demo is told and waits; the first tab\'s save lands in its own ' +
+     'files; taking over stops the first tab', async () => {
+  const {first, second} = await twoDemoTabs();
   assert.match(await second.$eval('#elsewhere-text', e => e.textContent), /another tab/);
   assert.strictEqual(await second.$eval('#take-over', e => e.hidden), false);
   await first.bringToFront();
   await save(first);
   const want = runnerSaved();
   const saved = fs.readFileSync(path.join(want.dir, want.save));
-  for (let tries = 0; tries < 50 && !(await b.demoFile(first, want.save)).equals(saved); tries++)
-    await new Promise(r => setTimeout(r, 100));
-  assert.deepStrictEqual(await b.demoFile(first, want.save), saved);
+  assert.deepStrictEqual(await b.demoFileOnce(first, want.save, saved), saved);
   assert.deepStrictEqual(await b.demoFile(first, want.backup),
                          fs.readFileSync(path.join(want.dir, want.backup)));
   // Taken over: the second tab starts on a fresh demo, the first says it has stopped and its
@@ -207,13 +211,7 @@ test('a second tab on the demo is told and waits; the first tab\'s save lands in
 });
 
 test('a tab waiting for the demo opens it once the other tab has gone', async () => {
-  const first = await newPage();
-  await first.goto(url + 'index.html?demo');
-  await running(first);
-  const second = await newPage();
-  await second.goto(url + 'index.html?demo');
-  await second.waitForFunction(() => document.body.dataset.state === 'elsewhere',
-                               {timeout: 10000});
+  const {first, second} = await twoDemoTabs();
   await first.close();
   await running(second);
   await second.keyboard.press('ArrowDown');
