@@ -69,6 +69,15 @@ std::string image_line(ImageRefusal why, const std::string& name) {
                       : "the image " + name +
                             " is read-only, so nothing can be written to it: make it writable and "
                             "open it again";
+        case ImageRefusal::replaced:
+            return ja ? "イメージ " + name +
+                            " は開いた後に別のファイルに置き換えられたか削除されたため、何も書き"
+                            "込みませんでした。イメージを開き直してください"
+                            "（ウィンドウへのドロップか Alt+O）"
+                      : "the image " + name +
+                            " was replaced by another file or deleted since zrsedit opened it, "
+                            "so nothing was written: open the image again (drop it on the "
+                            "window, or Alt+O)";
         case ImageRefusal::none: break;
     }
     return "";

@@ -299,9 +299,14 @@ namespace {
 void roll_back(Change& c) {
     FatVolume& v = c.vol;
     bool undone = true;
-    for (auto it = c.old.rbegin(); it != c.old.rend(); ++it)
-        undone = device_write(v.dev, uint64_t(it->first) * v.ratio, v.ratio, it->second.data()) &&
+    // Undone kind by kind, each synced before the one written before it is put back: an entry
+    // back on the old chain before that chain's clusters are marked as they were.
+    for (auto it = c.old.rbegin(); it != c.old.rend(); ++it) {
+        if (it != c.old.rbegin() && it->phase != std::prev(it)->phase)
+            undone = device_sync(v.dev) && undone;
+        undone = device_write(v.dev, uint64_t(it->sector) * v.ratio, v.ratio, it->bytes.data()) &&
                  undone;
+    }
     if (!c.old.empty()) undone = device_sync(v.dev) && undone;
     if (!undone) v.dev.read_only = true;
     c.old.clear();
@@ -343,7 +348,7 @@ bool fsinfo_signed(const uint8_t* p) {
 
 // FAT32's FSInfo sector made to say what the FAT in memory says: its free clusters and the
 // first of them as the next-free hint (unknown when there is none).
-bool fsinfo_write(Change& c) {
+bool fsinfo_write(Change& c, Phase phase) {
     FatVolume& v = c.vol;
     if (v.fsinfo == 0) return true;
     std::vector<uint8_t> buf(v.bps);
@@ -353,7 +358,7 @@ bool fsinfo_write(Change& c) {
     if (le32(&buf[488]) == free && le32(&buf[492]) == hint) return true;
     put32(&buf[488], free);
     put32(&buf[492], hint);
-    return change_write(c, Phase::fat, v.fsinfo, buf.data());
+    return change_write(c, phase, v.fsinfo, buf.data());
 }
 
 }  // namespace
@@ -394,15 +399,34 @@ bool change_begin(Change& c) {
     return true;
 }
 
+namespace {
+
+// Whether a write of kind `next` after one of kind `last` relies on it being on the disk: all
+// but the data and the FAT of clusters nothing reaches yet, which may land in any order.
+bool relies_on(Phase last, Phase next) {
+    const auto unreached = [](Phase p) { return p == Phase::data || p == Phase::fat; };
+    return last != Phase::none && last != next && !(unreached(last) && unreached(next));
+}
+
+}  // namespace
+
+bool change_barrier(Change& c) {
+    if (!c.unsynced) return true;
+    if (!device_sync(c.vol.dev)) return false;
+    c.unsynced = false;
+    return true;
+}
+
 bool change_write(Change& c, Phase phase, uint32_t sector, const uint8_t* buf) {
     FatVolume& v = c.vol;
     if (!c.begun) return false;
-    // What the earlier kind wrote reaches the disk before this kind may depend on it.
-    if (c.last != Phase::none && c.last != phase && !device_sync(v.dev)) return false;
+    // What the earlier kind wrote reaches the disk before this kind may rely on it.
+    if (relies_on(c.last, phase) && !change_barrier(c)) return false;
     c.last = phase;
     std::vector<uint8_t> old(v.bps);
     if (!read_sector(v, sector, old.data())) return false;
-    c.old.emplace_back(sector, std::move(old));
+    c.old.push_back({sector, phase, std::move(old)});
+    c.unsynced = true;
     return device_write(v.dev, uint64_t(sector) * v.ratio, v.ratio, buf);
 }
 
@@ -413,7 +437,7 @@ bool change_entry(Change& c, const EntryLoc& loc, const Entry& e) {
     return change_write(c, Phase::entry, loc.sector, buf.data());
 }
 
-bool change_fat(Change& c) {
+bool change_fat(Change& c, Phase phase) {
     FatVolume& v = c.vol;
     const bool whole = v.copies_differ;
     for (uint32_t s = 0; s < v.fat_used; s++) {
@@ -422,18 +446,18 @@ bool change_fat(Change& c) {
         if (!whole && std::equal(from, from + v.bps, c.fat_on_disk.begin() + long(at))) continue;
         for (uint32_t k = 0; k < v.fats; k++)
             if ((v.mirrored || k == v.active_fat) &&
-                !change_write(c, Phase::fat, v.reserved + k * v.fat_sectors + s, &*from))
+                !change_write(c, phase, v.reserved + k * v.fat_sectors + s, &*from))
                 return false;
     }
     c.fat_on_disk = v.fat;
     v.copies_differ = false;
-    return fsinfo_write(c);
+    return fsinfo_write(c, phase);
 }
 
 bool change_commit(Change& c) {
     FatVolume& v = c.vol;
     if (!c.begun) return false;
-    if (!c.old.empty() && !device_sync(v.dev)) return false;
+    if (c.last != Phase::release && !change_barrier(c)) return false;
     c.old.clear();
     c.begun = false;
     device_end_write(v.dev);

@@ -62,21 +62,31 @@ struct FatVolume {
     std::vector<FatOpen> files;
 };
 
-// What a change writes, in the order a power cut must find them: the data, the FAT copies,
-// the directory entries. Each time the kind changes, what came before is synced to the disk.
-enum class Phase : uint8_t { none, data, fat, entry };
+// What a change writes, in the order a power cut must find them. The host may put the writes
+// made since the last sync on the disk in any order, so a write waits (a sync) for those it
+// relies on: the data and the FAT of clusters nothing reaches yet may land together; an entry
+// (or a FAT link) that makes them reachable waits for both; a release, freeing clusters no
+// entry reaches any longer, waits for the entry. Nothing later relies on a release: a change
+// that ends with one is not synced again (a cut then loses clusters, never a file).
+enum class Phase : uint8_t { none, data, fat, entry, release };
 
 // One change to the volume, begun with the image locked and the FAT read afresh. Unless
 // committed, it puts back the old bytes of every sector it wrote (newest first) and the FAT in
 // memory when it goes out of scope.
 struct Change {
     FatVolume& vol;
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> old;
+    struct Old {
+        uint32_t sector;
+        Phase phase;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Old> old;
     std::vector<uint8_t> fat_before;   // the FAT when the change began
     std::vector<uint8_t> fat_on_disk;  // the FAT as the change has written it so far
     Phase last = Phase::none;
     bool copies_differed = false;  // as the volume had it when the change began
     bool begun = false;
+    bool unsynced = false;  // written since the last sync
     explicit Change(FatVolume& v) : vol(v) {}
     Change(const Change&) = delete;
     Change& operator=(const Change&) = delete;
@@ -150,9 +160,12 @@ bool change_begin(Change& c);
 bool change_write(Change& c, Phase phase, uint32_t sector, const uint8_t* buf);
 bool change_entry(Change& c, const EntryLoc& loc, const Entry& e);
 // Writes the FAT sectors that differ from the disk's, into every copy (every sector of each
-// copy when the copies disagreed).
-bool change_fat(Change& c);
-// Syncs what was written and lets the image go; false (and all undone) when the sync fails.
+// copy when the copies disagreed), as a write of kind `phase`.
+bool change_fat(Change& c, Phase phase = Phase::fat);
+// Waits for every write of the change so far to reach the disk.
+bool change_barrier(Change& c);
+// Syncs what was written (unless the change ended with a release) and lets the image go; false
+// (and all undone) when the sync fails.
 bool change_commit(Change& c);
 
 // The time DOS stamps on a file written now (local time), into an entry.

@@ -257,7 +257,7 @@ bool copy_on_write(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector
     link_chain(v, fresh, 0);
     if (!change_fat(ch) || !change_entry(ch, f.loc, e)) return false;
     for (uint32_t c : f.chain.clusters) release_cluster(v, c);
-    return change_fat(ch);
+    return change_fat(ch, Phase::release);
 }
 
 // Where the volume has no room for a copy: the file's own clusters are written over. Growing,
@@ -272,7 +272,7 @@ bool in_place(Change& ch, FatOpen& f, const NewBytes& nb, const std::vector<uint
         if (!change_entry(ch, f.loc, e)) return false;
         for (size_t i = chain.size(); i < had; i++) release_cluster(v, f.chain.clusters[i]);
         if (!chain.empty()) fat_set(v, chain.back(), end_of_chain(v));
-        return change_fat(ch);
+        return change_fat(ch, Phase::release);
     }
     std::vector<uint8_t> sec(v.bps);
     const uint64_t from = std::min<uint64_t>(nb.at, size_of(f.entry));
@@ -394,9 +394,30 @@ bool fat_close(void* self, VolFileId id) {
     return true;
 }
 
+// Whether FAT12's entry of `cluster` lies across two FAT sectors (its first byte ends one).
+bool entry_split(const FatVolume& v, uint32_t cluster) {
+    return !v.fat16 && !v.fat32 && (cluster + cluster / 2) % v.bps == v.bps - 1;
+}
+
+// The split entry of `last`, an end mark, with only its part in the first sector changed to
+// link to `next`: the low byte of an even cluster's entry, the low four bits of an odd one's.
+uint32_t first_half_link(uint32_t last, uint32_t next) {
+    return (last & 1) ? 0xFF0 | (next & 0xF) : 0xF00 | (next & 0xFF);
+}
+
+// The cluster a full directory ending in `last` grows into: the first usable one whose own
+// entry lies in one sector; where `last`'s entry is split, one whose link reads as an end mark
+// while only its first half is on the disk. 0 when there is none.
+uint32_t growth_cluster(FatVolume& v, uint32_t last) {
+    for (uint32_t c = usable_cluster(v, 2); c != 0; c = usable_cluster(v, c + 1))
+        if (!entry_split(v, c) && (!entry_split(v, last) || is_end(v, first_half_link(last, c))))
+            return c;
+    return 0;
+}
+
 // A free entry of `dir`, growing a subdirectory by one zeroed cluster when it is full (the
 // root of FAT12/16 cannot grow; FAT32's is a chain like any other). False when there is none
-// to be had.
+// to be had, and for a directory at the 65,536 entries FAT allows (DOS sees none past them).
 bool free_entry(FatVolume& v, Change& ch, uint32_t dir, EntryLoc& loc) {
     std::vector<uint32_t> sectors;
     if (!dir_sectors(v, dir, sectors)) return false;
@@ -411,17 +432,25 @@ bool free_entry(FatVolume& v, Change& ch, uint32_t dir, EntryLoc& loc) {
         }
     }
     if (dir == 0 && !v.fat32) return false;
-    const uint32_t c = usable_cluster(v, 2);
+    constexpr uint64_t DIR_ENTRIES_MAX = 65536;
+    if ((uint64_t(sectors.size()) + v.spc) * (v.bps / 32) > DIR_ENTRIES_MAX) return false;
+    // Its chain was walked whole above: its last sector is in its last cluster.
+    const uint32_t last = sector_cluster(v, sectors.back());
+    const uint32_t c = growth_cluster(v, last);
     if (c == 0) return false;
     std::fill(buf.begin(), buf.end(), 0);
     for (uint32_t s = 0; s < v.spc; s++)
         if (!change_write(ch, Phase::data, cluster_sector(v, c) + s, buf.data())) return false;
-    // The new cluster's end mark first, then the link to it: the directory never reaches a
-    // free cluster. Its chain was walked whole above: its last sector is in its last cluster.
+    // The zeroed cluster and its end mark on the disk before the link to it: the directory
+    // never reaches a free cluster or stale entries. A split link goes a sector at a time.
     fat_set(v, c, end_of_chain(v));
     if (!change_fat(ch)) return false;
-    fat_set(v, sector_cluster(v, sectors.back()), c);
-    if (!change_fat(ch)) return false;
+    if (entry_split(v, last) && first_half_link(last, c) != fat_get(v, last)) {
+        fat_set(v, last, first_half_link(last, c));
+        if (!change_fat(ch, Phase::entry) || !change_barrier(ch)) return false;
+    }
+    fat_set(v, last, c);
+    if (!change_fat(ch, Phase::entry)) return false;
     loc = {cluster_sector(v, c), 0};
     return true;
 }
@@ -448,7 +477,7 @@ uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& 
         stamp_now(e);
         if (!change_entry(ch, loc, e)) return DOS_ERR_ACCESS_DENIED;
         for (uint32_t c : chain.clusters) release_cluster(v, c);
-        if (!change_fat(ch)) return DOS_ERR_ACCESS_DENIED;
+        if (!change_fat(ch, Phase::release)) return DOS_ERR_ACCESS_DENIED;
     } else {
         if (!free_entry(v, ch, dir, loc)) return DOS_ERR_ACCESS_DENIED;
         e.fill(0);
@@ -528,7 +557,7 @@ uint16_t fat_remove(void* self, const VolNode& node) {
     // The entry first, then the clusters it held (a stop between loses clusters, no more).
     if (!delete_entry(ch, loc, long_name)) return DOS_ERR_ACCESS_DENIED;
     for (uint32_t c : chain.clusters) release_cluster(v, c);
-    if (!change_fat(ch) || !change_commit(ch)) return DOS_ERR_ACCESS_DENIED;
+    if (!change_fat(ch, Phase::release) || !change_commit(ch)) return DOS_ERR_ACCESS_DENIED;
     return 0;
 }
 

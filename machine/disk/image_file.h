@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct ImageFile;
 
@@ -16,11 +17,14 @@ bool image_file_writable(const ImageFile& f);
 bool image_file_read(ImageFile& f, uint64_t at, void* buf, size_t n);
 bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n);
 // Before a change: false when the file changed on the disk since it was read (another
-// program wrote it) or another program holds a lock on it; else the lock is taken.
+// program wrote it), another program holds a lock on it, or its name now leads elsewhere; else
+// the lock is taken.
 bool image_file_begin_write(ImageFile& f);
 // Why the last image_file_begin_write said no, for the host's plain line about it (the DOS
 // sees only a refused call): `none` after one that said yes.
-enum class ImageRefusal : uint8_t { none, read_only, changed, locked };
+// `replaced`: the name no longer leads to the file opened (another file renamed over it, or it
+// was deleted), so a change would go where nobody would find it.
+enum class ImageRefusal : uint8_t { none, read_only, changed, locked, replaced };
 ImageRefusal image_file_refusal(const ImageFile& f);
 // ... and how many times it has said no, so that the host knows whether the reason is new.
 uint32_t image_file_refusals(const ImageFile& f);
@@ -30,3 +34,11 @@ bool image_file_sync(ImageFile& f);
 // The tests: the file takes `writes` more writes and fails every one after them, as a disk
 // does once the power is gone.
 void image_file_cut_after(ImageFile& f, uint64_t writes);
+// The tests: every write the file takes and every sync it makes from now on, in order, kept in
+// `log` (null: none), so that a test can rebuild the file as any mix of them may have left it.
+struct ImageFileEvent {
+    uint64_t at = 0;
+    std::vector<uint8_t> bytes;
+    bool sync = false;  // a sync, which has no bytes
+};
+void image_file_record(ImageFile& f, std::vector<ImageFileEvent>* log);

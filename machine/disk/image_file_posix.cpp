@@ -7,16 +7,20 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "machine/disk/image_file.h"
 
 struct ImageFile {
     int fd = -1;
+    std::string path;  // the name it was opened by
     bool writable = false;
     struct stat seen {};
     ImageRefusal refused = ImageRefusal::none;
     uint32_t refusals = 0;
-    uint64_t writes_left = UINT64_MAX;  // image_file_cut_after
+    uint64_t writes_left = UINT64_MAX;           // image_file_cut_after
+    std::vector<ImageFileEvent>* log = nullptr;  // image_file_record
     ~ImageFile() {
         if (fd >= 0) ::close(fd);
     }
@@ -52,6 +56,7 @@ bool refuse(ImageFile& f, ImageRefusal why) {
 
 std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string& error) {
     auto f = std::make_shared<ImageFile>();
+    f->path = path;
     f->fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     f->writable = f->fd >= 0;
     if (f->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
@@ -94,6 +99,7 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
     if (!f.writable || f.writes_left == 0) return false;
     if (f.writes_left != UINT64_MAX) f.writes_left--;
     auto* p = static_cast<const char*>(buf);
+    if (f.log) f.log->push_back({at, std::vector<uint8_t>(p, p + n), false});
     while (n > 0) {
         ssize_t put = ::pwrite(f.fd, p, n, off_t(at));
         if (put < 0 && errno == EINTR) continue;
@@ -110,13 +116,16 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
 bool image_file_begin_write(ImageFile& f) {
     if (!f.writable) return refuse(f, ImageRefusal::read_only);
     if (!lock(f.fd, F_WRLCK)) return refuse(f, ImageRefusal::locked);
-    struct stat now {};
-    if (::fstat(f.fd, &now) == 0 && now.st_size == f.seen.st_size && same_time(now, f.seen)) {
+    struct stat now {
+    }, named{};
+    const bool same_file = ::stat(f.path.c_str(), &named) == 0 && ::fstat(f.fd, &now) == 0 &&
+                           named.st_dev == now.st_dev && named.st_ino == now.st_ino;
+    if (same_file && now.st_size == f.seen.st_size && same_time(now, f.seen)) {
         f.refused = ImageRefusal::none;
         return true;
     }
     lock(f.fd, F_UNLCK);
-    return refuse(f, ImageRefusal::changed);
+    return refuse(f, same_file ? ImageRefusal::changed : ImageRefusal::replaced);
 }
 
 ImageRefusal image_file_refusal(const ImageFile& f) {
@@ -134,9 +143,15 @@ void image_file_end_write(ImageFile& f) {
 }
 
 bool image_file_sync(ImageFile& f) {
-    return ::fsync(f.fd) == 0;
+    const bool done = ::fsync(f.fd) == 0;
+    if (done && f.log) f.log->push_back({0, {}, true});
+    return done;
 }
 
 void image_file_cut_after(ImageFile& f, uint64_t writes) {
     f.writes_left = writes;
+}
+
+void image_file_record(ImageFile& f, std::vector<ImageFileEvent>* log) {
+    f.log = log;
 }

@@ -3,17 +3,21 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "machine/disk/image_file.h"
 
 struct ImageFile {
     HANDLE h = INVALID_HANDLE_VALUE;
+    std::wstring name;  // the name it was opened by
     bool writable = false;
     uint64_t size = 0;
     FILETIME written{};
     ImageRefusal refused = ImageRefusal::none;
     uint32_t refusals = 0;
-    uint64_t writes_left = UINT64_MAX;  // image_file_cut_after
+    uint64_t writes_left = UINT64_MAX;           // image_file_cut_after
+    std::vector<ImageFileEvent>* log = nullptr;  // image_file_record
     ~ImageFile() {
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
@@ -43,6 +47,27 @@ OVERLAPPED at_offset(uint64_t at) {
     return o;
 }
 
+// The volume and file index of an open file: what a name leading to it shares with it.
+bool identity(HANDLE h, uint64_t& id) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    id = (uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow) ^
+         (uint64_t(info.dwVolumeSerialNumber) << 32);
+    return true;
+}
+
+// Whether `f`'s name still leads to the file it has open.
+bool named_same(const ImageFile& f) {
+    const HANDLE n =
+        CreateFileW(f.name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (n == INVALID_HANDLE_VALUE) return false;
+    uint64_t a = 0, b = 0;
+    const bool same = identity(n, a) && identity(f.h, b) && a == b;
+    CloseHandle(n);
+    return same;
+}
+
 bool refuse(ImageFile& f, ImageRefusal why) {
     f.refused = why;
     f.refusals++;
@@ -54,6 +79,7 @@ bool refuse(ImageFile& f, ImageRefusal why) {
 std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string& error) {
     auto f = std::make_shared<ImageFile>();
     const std::wstring name = wide(path);
+    f->name = name;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     // The read-only attribute makes a read-only volume even where the open for writing would
     // succeed (an administrator, or Wine run by root, where the attribute is only mode bits).
@@ -102,6 +128,7 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
     if (!f.writable || f.writes_left == 0) return false;
     if (f.writes_left != UINT64_MAX) f.writes_left--;
     auto* p = static_cast<const char*>(buf);
+    if (f.log) f.log->push_back({at, std::vector<uint8_t>(p, p + n), false});
     while (n > 0) {
         OVERLAPPED o = at_offset(at);
         DWORD put = 0;
@@ -124,14 +151,15 @@ bool image_file_begin_write(ImageFile& f) {
         return refuse(f, ImageRefusal::locked);
     uint64_t size = 0;
     FILETIME written{};
-    if (status(f.h, size, written) && size == f.size &&
+    const bool same_file = named_same(f);
+    if (same_file && status(f.h, size, written) && size == f.size &&
         CompareFileTime(&written, &f.written) == 0) {
         f.refused = ImageRefusal::none;
         return true;
     }
     OVERLAPPED u{};
     UnlockFileEx(f.h, 0, MAXDWORD, MAXDWORD, &u);
-    return refuse(f, ImageRefusal::changed);
+    return refuse(f, same_file ? ImageRefusal::changed : ImageRefusal::replaced);
 }
 
 ImageRefusal image_file_refusal(const ImageFile& f) {
@@ -149,9 +177,15 @@ void image_file_end_write(ImageFile& f) {
 }
 
 bool image_file_sync(ImageFile& f) {
-    return FlushFileBuffers(f.h) != 0;
+    const bool done = FlushFileBuffers(f.h) != 0;
+    if (done && f.log) f.log->push_back({0, {}, true});
+    return done;
 }
 
 void image_file_cut_after(ImageFile& f, uint64_t writes) {
     f.writes_left = writes;
+}
+
+void image_file_record(ImageFile& f, std::vector<ImageFileEvent>* log) {
+    f.log = log;
 }

@@ -134,7 +134,7 @@ std::shared_ptr<FailingDevice> logged(const Op& op) {
 
 // A file that grows is written anew: its data into free clusters, then the FAT (first copy,
 // then second), then its entry switched to the new chain in one write, then the old chain
-// freed in both copies; each kind synced before the next.
+// freed in both copies; each kind synced before the next that relies on it.
 TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntryThenFreesTheOldChain) {
     std::shared_ptr<FailingDevice> log;
     ASSERT_NO_FATAL_FAILURE(log = logged(OPS[0]));
@@ -156,10 +156,16 @@ TEST(FatFaults, AChangeWritesDataThenBothFatsThenTheEntryThenFreesTheOldChain) {
     EXPECT_EQ(parts, (std::vector<int>{0, 1, 2, 0, 1, 2}));
     const size_t entry_at = boundaries.at(1);
     EXPECT_EQ(part(log->written[entry_at + 1]), 1) << "the entry is one write";
-    // A sync between the kinds and one at the end.
-    for (size_t b : boundaries)
-        EXPECT_NE(std::find(log->synced.begin(), log->synced.end(), b), log->synced.end()) << b;
-    EXPECT_EQ(log->synced.back(), log->written.size());
+    // A sync before the entry (it reaches the data and the FAT) and before the old chain is
+    // freed (the entry no longer reaches it); none between the data and the FAT, which nothing
+    // reaches yet, and none after the freeing, on which nothing relies.
+    auto synced = [&](size_t b) {
+        return std::find(log->synced.begin(), log->synced.end(), b) != log->synced.end();
+    };
+    EXPECT_FALSE(synced(boundaries.at(0)));
+    EXPECT_TRUE(synced(boundaries.at(1)));
+    EXPECT_TRUE(synced(boundaries.at(2)));
+    EXPECT_EQ(log->synced.back(), boundaries.at(2));
 }
 
 // A file cut to nothing lets go of its chain in its entry first, then in the FAT: a stop

@@ -69,4 +69,48 @@ TEST_F(NoticeTest, AnImageChangedOnTheDiskSaysToReopenIt) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// An image renamed over (as a sync tool puts a new copy in place) or deleted while open: the
+// save would go into a file nobody can reach, so it is refused, the new file at the name is
+// left as it is, and the line says why.
+TEST_F(NoticeTest, AnImageReplacedOrDeletedUnderItsNameIsNotWrittenAndSaysSo) {
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "renamed over");
+        ImageRequest req;
+        req.image = image;
+        req.wanted = is_save_file_name;
+        ImageMounted mounted;
+        std::string error;
+        std::vector<std::string> several;
+        ASSERT_TRUE(image_volume_open(req, mounted, error, several)) << error;
+        MachineConfig cfg;
+        cfg.volume = fat_volume(mounted.fat);
+        ASSERT_TRUE(machine_boot(cfg, &error)) << error;
+        notice_place_opened({image, 0, mounted.dir}, &mounted);
+        const std::string copy = dir + "/copy.fdi";
+        std::filesystem::copy_file(image, copy, std::filesystem::copy_options::overwrite_existing);
+        if (deleted)
+            std::filesystem::remove(image);
+        else
+            std::filesystem::rename(copy, image);
+        const auto before = deleted ? 0 : std::filesystem::file_size(image);
+        const auto time_before =
+            deleted ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(image);
+        EXPECT_LT(dos_create("SECOND.TXT"), 0);
+        testing::internal::CaptureStderr();
+        notice_watch_refusals();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("zrsedit: the image demo.fdi::\\SAVEDATA was replaced by another "
+                            "file or deleted since zrsedit opened it, so nothing was written"),
+                  std::string::npos)
+            << said;
+        if (!deleted) {
+            EXPECT_EQ(std::filesystem::file_size(image), before);
+            EXPECT_EQ(std::filesystem::last_write_time(image), time_before);
+        }
+        machine_halt();
+        mounted = {};
+        if (deleted) std::filesystem::rename(copy, image);
+    }
+}
+
 }  // namespace
