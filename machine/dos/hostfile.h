@@ -23,6 +23,7 @@ struct HostStat {
     bool no_write_bits = false;  // no write permission for anyone (the DOS read-only attribute)
     bool no_read_bits = false;   // no read permission for anyone
     uint64_t device = 0, inode = 0;
+    uint64_t names = 1;  // the names the file has (more than one: hard links to it)
     int64_t modified_ns = 0, changed_ns = 0;  // since 1970, UTC
 };
 
@@ -88,3 +89,6 @@ std::FILE* host_fopen(const std::string& path, const char* mode);
 // DOS functions 0x43 and 0x41 on a path: 0 or the DOS error code.
 uint16_t host_set_read_only(const std::string& path, bool read_only);
 uint16_t host_remove(const std::string& path);
+// The file at `from` given the name `to` in its place (what `to` was, a file or a link, is
+// gone; a file a link led to is left as it is).
+uint16_t host_rename_over(const std::string& from, const std::string& to);

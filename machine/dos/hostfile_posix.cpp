@@ -96,6 +96,7 @@ bool host_stat(const std::string& path, bool follow, HostStat& out) {
     out.no_read_bits = (st.st_mode & 0444) == 0;
     out.device = uint64_t(st.st_dev);
     out.inode = uint64_t(st.st_ino);
+    out.names = uint64_t(st.st_nlink);
     out.modified_ns = nanoseconds(modified(st));
     out.changed_ns = nanoseconds(changed(st));
     return true;
@@ -221,6 +222,10 @@ uint16_t host_set_read_only(const std::string& path, bool read_only) {
 
 uint16_t host_remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : dos_error(errno);
+}
+
+uint16_t host_rename_over(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : dos_error(errno);
 }
 
 char host_path_separator() {

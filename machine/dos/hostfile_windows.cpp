@@ -130,6 +130,7 @@ bool host_stat(const std::string& path, bool follow, HostStat& out) {
     out.no_read_bits = false;  // Windows has no attribute that denies reading
     out.device = info.dwVolumeSerialNumber;
     out.inode = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    out.names = info.nNumberOfLinks;
     out.modified_ns = nanoseconds(info.ftLastWriteTime);
     // Windows keeps no change time; the write time stands in, as it changes with the data.
     out.changed_ns = out.modified_ns;
@@ -269,6 +270,12 @@ uint16_t host_set_read_only(const std::string& path, bool read_only) {
 
 uint16_t host_remove(const std::string& path) {
     return DeleteFileW(wide(path).c_str()) ? 0 : dos_error(GetLastError());
+}
+
+uint16_t host_rename_over(const std::string& from, const std::string& to) {
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? 0
+               : dos_error(GetLastError());
 }
 
 char host_path_separator() {

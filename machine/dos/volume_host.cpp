@@ -214,10 +214,50 @@ void resolve(void* self, const std::string& dos_name, VolNode& out) {
 
 // ---- files ----
 
+// Whether the name is a link to a file (symbolic, or one of the file's several names).
+bool linked(const std::string& path) {
+    HostStat st;
+    return host_stat(path, false, st) && (st.kind == HostNodeKind::link || st.names > 1);
+}
+
+// A file that is a link made a file of its own: a copy of its bytes written beside it, on the
+// disk, then renamed over the link. The file the link led to is left as it was.
+uint16_t own_file(const std::string& path) {
+    if (!linked(path)) return 0;
+    uint16_t error = 0;
+    const HostFd from = host_open(path, HostAccess::read, error);
+    if (from == HOST_NO_FILE) return error;
+    const std::string beside = path + ".zrsedit-new";
+    host_remove(beside);  // left by a run that stopped half-way
+    const HostFd to = host_create_new(beside, false, error);
+    bool copied = to != HOST_NO_FILE;
+    std::vector<uint8_t> buf(1 << 16);
+    for (uint64_t at = 0; copied;) {
+        size_t got = 0;
+        HostWrite result = HostWrite::all;
+        copied = host_read_at(from, at, buf.data(), buf.size(), got) &&
+                 host_write_at(to, at, buf.data(), got, result) == got;
+        if (got < buf.size()) break;
+        at += got;
+    }
+    host_close(from);
+    if (to == HOST_NO_FILE) return error;
+    copied = host_flush(to) && host_close(to) && copied;
+    if (!copied || (error = host_rename_over(beside, path)) != 0) {
+        host_remove(beside);
+        return error ? error : DOS_ERR_ACCESS_DENIED;
+    }
+    return 0;
+}
+
 uint16_t open(void* self, const VolNode& node, int mode, VolFileId& id) {
+    // A file opened only to be written (the editor's backup, which it never reads) is written
+    // as a file of its own, never through a link into another file. A file also read (a save
+    // file) is edited where its link leads.
+    uint16_t error = mode == 1 ? own_file(node.where) : 0;
+    if (error != 0) return error;
     // A write-only handle still reads on the host where it may, so that a failed write can
     // put back the bytes it overwrote.
-    uint16_t error = 0;
     OpenFile f{HOST_NO_FILE, node.where};
     f.fd = host_open(node.where, mode == 0 ? HostAccess::read : HostAccess::read_write, error);
     if (f.fd == HOST_NO_FILE && mode == 1) {
@@ -232,8 +272,11 @@ uint16_t open(void* self, const VolNode& node, int mode, VolFileId& id) {
 uint16_t create(void* self, const VolNode& node, bool read_only, VolFileId& id) {
     uint16_t error = 0;
     OpenFile f{HOST_NO_FILE, node.where};
-    f.fd = node.type == VOL_NONE ? host_create_new(node.where, read_only, error)
-                                 : host_open_truncate(node.where, error);
+    // A link is replaced, never emptied through: its file may be another one the user keeps.
+    const bool fresh =
+        node.type == VOL_NONE || (linked(node.where) && host_remove(node.where) == 0);
+    f.fd = fresh ? host_create_new(node.where, read_only, error)
+                 : host_open_truncate(node.where, error);
     if (f.fd == HOST_NO_FILE) return error;
     f.created = true;
     id = add_file(self, std::move(f));
