@@ -4,7 +4,8 @@
 // Inside an image the medium is the image's sectors; in a folder, the host files' writes and
 // flushes as the folder kind makes them (one write per DOS write, a flush of each written file
 // at its close and of the folder for a file it made). The images once more with their syncs
-// counted but not made show that the syncs are the whole of the cost.
+// counted but not made show that the syncs are the whole of the cost. A dynamic VHD last, put
+// back before each save so that every save allocates a block, counted at the image file.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,9 @@
 #include "machine/disk/device.h"
 #include "machine/disk/disk.h"
 #include "machine/disk/fat.h"
+#include "machine/disk/fat_internal.h"
+#include "machine/disk/image_file.h"
+#include "machine/disk/image_volume.h"
 #include "machine/machine.h"
 
 namespace {
@@ -255,6 +259,106 @@ void print(const char* name, const Result& r, double folder_ms, bool bound) {
         (unsigned long long)r.later.bytes, (unsigned long long)r.later.syncs);
 }
 
+uint64_t be(const std::vector<uint8_t>& b, size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; i++) v = v << 8 | b[at + i];
+    return v;
+}
+
+std::vector<uint8_t> load(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+bool mount(const std::string& path, ImageMounted& m) {
+    ImageRequest req;
+    req.image = path;
+    req.dir = "\\SAVEDATA";
+    req.dir_given = true;
+    std::string error;
+    std::vector<std::string> several;
+    if (image_volume_open(req, m, error, several)) return true;
+    std::fprintf(stderr, "save_bench: %s\n", error.c_str());
+    return false;
+}
+
+// The demo's dynamic VHD with a filler up to the end of the first block its volume's free
+// clusters lie in, so that the next save's new clusters lie in a block not yet allocated; put
+// back before each save (outside the time).
+bool vhd_allocating(const std::string& dir, double folder_ms) {
+    const std::string path = dir + "/game.vhd";
+    if (std::system(
+            (std::string(ZRS_DEMO_TOOL) + " --image " + path + " >/dev/null 2>&1").c_str()) != 0)
+        return false;
+    {
+        ImageMounted m;
+        if (!mount(path, m)) return false;
+        const std::vector<uint8_t> file = load(path);
+        const uint64_t block = be(file, size_t(be(file, 0x10, 8)) + 32, 4);
+        const FatVolume& fv = *m.fat;
+        const uint64_t vol_at = 17 * 8 * 512;  // the demo's partition: cylinder 1 on
+        const uint64_t at =
+            vol_at + (fv.data_start + uint64_t(free_cluster(fv, 2) - 2) * fv.spc) * fv.bps;
+        const uint64_t filler = (block - at % block) / cluster_bytes(fv) * cluster_bytes(fv);
+        const Volume v = fat_volume(m.fat);
+        VolNode n;
+        v.ops->resolve(v.state.get(), "\\FILLER.DAT", n);
+        VolFileId f = 0;
+        const std::vector<uint8_t> bytes(size_t(filler), 0x11);
+        if (v.ops->create(v.state.get(), n, false, f) != 0 ||
+            v.ops->write(v.state.get(), f, 0, bytes.data(), bytes.size()) != VolStored::all ||
+            !v.ops->close(v.state.get(), f))
+            return false;
+    }
+    const std::vector<uint8_t> pristine = load(path);
+    std::vector<double> t;
+    Result r;
+    for (int i = 0; i < SAVES; i++) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(pristine.data()),
+                   std::streamsize(pristine.size()));
+        ImageMounted m;
+        if (!mount(path, m)) return false;
+        MachineConfig c;
+        c.volume = fat_volume(m.fat);
+        std::string error;
+        if (!machine_boot(c, &error)) return false;
+        SaveImage loaded, edit;
+        std::vector<uint8_t> now(SAVE_SIZE);
+        size_t got = 0;
+        VolNode n;
+        c.volume.ops->resolve(c.volume.state.get(), "SAVE0.ZRS", n);
+        VolFileId f = 0;
+        if (c.volume.ops->open(c.volume.state.get(), n, 0, f) == 0) {
+            c.volume.ops->read(c.volume.state.get(), f, 0, loaded.bytes.data(), SAVE_SIZE, got);
+            c.volume.ops->close(c.volume.state.get(), f);
+        }
+        edit = loaded;
+        edit.bytes[200] = uint8_t(i);
+        std::vector<ImageFileEvent> log;
+        image_file_record(*m.file, &log);
+        const double t0 = now_ms();
+        const bool saved = save_write("SAVE0.ZRS", "SAVE0.old", &loaded, &edit) == 0;
+        t.push_back(now_ms() - t0);
+        image_file_record(*m.file, nullptr);
+        machine_halt();
+        if (!saved) return false;
+        Counts k;
+        for (const ImageFileEvent& e : log) {
+            k.syncs += e.sync;
+            k.writes += !e.sync;
+            k.bytes += e.bytes.size();
+        }
+        if (i == 0) r.per_save = r.later = k;
+    }
+    std::sort(t.begin(), t.end());
+    r.median_ms = t[t.size() / 2];
+    r.ok = true;
+    std::printf("  (a VHD's counts are the image file's, each save allocating a block)\n");
+    print("dynamic VHD", r, folder_ms, true);
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -313,6 +417,10 @@ int main() {
         const Result r = run(c, &counted->n);
         ok = r.ok && ok;
         print(name, r, folder_r.median_ms, flush);
+    }
+    if (!vhd_allocating(dir, folder_r.median_ms)) {
+        std::fprintf(stderr, "save_bench: the dynamic VHD's row did not run through\n");
+        ok = false;
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

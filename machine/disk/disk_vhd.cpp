@@ -2,8 +2,8 @@
 // 512-byte footer (511 in old files). A dynamic one starts with a copy of the footer, then a
 // header pointing at the block allocation table; each allocated block is a sector bitmap
 // (MSB first, a clear bit reads zeros) and the block's data. A new block goes where the footer
-// was: the footer is written at the new end, synced, then the data and the bitmap, synced, then
-// the table entry, so that the file is a valid disk whatever part of them reached the disk.
+// was: the footer is written at the new end and synced, then the data, the bitmap and the table
+// entry, so that the file is a valid disk whatever part of them reached the disk.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -102,12 +102,15 @@ bool allocate(Dynamic& d, uint64_t block, uint32_t in, uint32_t run, const uint8
     std::array<uint8_t, 4> entry{};
     put_be32(entry.data(), uint32_t(at / SECTOR));
     // The host may put unsynced writes on the disk in any order: the footer at the new end is
-    // there before the file's end moves past the old one or the bitmap goes over it, and the
-    // block before its table entry.
+    // there before the file's end moves past the old one or the bitmap goes over it. The data,
+    // the bitmap and the table entry may then land in any order: a table entry without its
+    // bitmap finds the old footer's bytes as bits, whose sectors read zeros from the file's new
+    // stretch as the unallocated block did, and the data is the FAT's, which reaches it only
+    // after the FAT's next sync.
     if (!image_file_write(*d.file, new_end, d.footer.data(), FOOTER) || !image_file_sync(*d.file) ||
         !image_file_write(*d.file, at + d.bitmap_bytes + uint64_t(in) * SECTOR, buf,
                           size_t(run) * SECTOR) ||
-        !image_file_write(*d.file, at, bits.data(), bits.size()) || !image_file_sync(*d.file) ||
+        !image_file_write(*d.file, at, bits.data(), bits.size()) ||
         !image_file_write(*d.file, d.bat_at + 4 * block, entry.data(), entry.size()))
         return false;
     d.bat[block] = uint32_t(at / SECTOR);

@@ -142,8 +142,14 @@ void image_file_end_write(ImageFile& f) {
     lock(f.fd, F_UNLCK);
 }
 
+// The bytes and what reading them needs (the file's size), not its times: the order of the
+// writes on the disk is all a change relies on.
 bool image_file_sync(ImageFile& f) {
+#if defined(__APPLE__)
     const bool done = ::fsync(f.fd) == 0;
+#else
+    const bool done = ::fdatasync(f.fd) == 0;
+#endif
     if (done && f.log) f.log->push_back({0, {}, true});
     return done;
 }

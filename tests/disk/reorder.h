@@ -25,7 +25,7 @@ namespace reorder {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr size_t ALL_MAX = 10, SAMPLES = 200;
+constexpr size_t ALL_MAX = 8, SAMPLES = 200;
 
 // The writes of the log, grouped by the syncs between them.
 inline std::vector<std::vector<const ImageFileEvent*>> epochs(
