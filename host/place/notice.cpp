@@ -17,6 +17,7 @@ struct Watch {
     std::string name;  // the place's NAME
     std::shared_ptr<ImageFile> file;
     bool write_protected = false;  // the image's header says so
+    std::shared_ptr<FatVolume> fat;
 };
 
 Watch watch;
@@ -83,6 +84,26 @@ std::string image_line(ImageRefusal why, const std::string& name) {
     return "";
 }
 
+// The volume has stopped taking changes for the rest of the run.
+std::string stopped_line(FatStop why, const std::string& name) {
+    const bool ja = japanese();
+    if (why == FatStop::undo_failed)
+        return ja ? "イメージ " + name +
+                        " は書き込みに失敗した後、元に戻せなかったため、この実行ではもう何も書き"
+                        "込みません。zrsedit を終了して、イメージを検査してください"
+                  : "the image " + name +
+                        " could not be put back as it was after a failed write, so nothing more "
+                        "is written to it in this run: close zrsedit and check the image";
+    return ja ? "イメージ " + name +
+                    " はセーブ中に他のプログラムが書き換えたため、この実行ではもう何も書き込みま"
+                    "せん。zrsedit を終了してイメージを検査してください（セーブの前にエミュレータ"
+                    "を終了してください）"
+              : "the image " + name +
+                    " was changed by another program during the save, so nothing more is "
+                    "written to it in this run: close zrsedit and check the image (close the "
+                    "emulator before saving)";
+}
+
 // The file may be writable while the disk inside it is not: the emulator that made it keeps
 // the switch, and only its setting lets zrsedit write.
 std::string write_protected_line(const std::string& name) {
@@ -146,6 +167,7 @@ void notice_place_opened(const Place& place, const ImageMounted* image) {
         watch.refusals_seen = image_file_refusals(*image->file);
         watch.write_protected = image->write_protected;
     }
+    if (image) watch.fat = image->fat;
 }
 
 void notice_watch_refusals() {
@@ -153,7 +175,10 @@ void notice_watch_refusals() {
     if (m.dos.denied == watch.denied_seen) return;
     watch.denied_seen = m.dos.denied;
     std::string line;
-    if (watch.file) {
+    // A stopped volume refuses every later change: each refusal says why.
+    if (watch.fat && fat_stopped(*watch.fat) != FatStop::none) {
+        line = stopped_line(fat_stopped(*watch.fat), watch.name);
+    } else if (watch.file) {
         const uint32_t refusals = image_file_refusals(*watch.file);
         if (refusals != watch.refusals_seen)
             line = image_line(image_file_refusal(*watch.file), watch.name);

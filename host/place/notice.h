@@ -25,9 +25,10 @@ std::string notice_cannot_open(const std::string& why);
 std::string notice_no_saves(const std::string& name);
 
 // The pumps, at each input request of a window run or scripted run: when the DOS refused a
-// call since the last look, says why where the host knows it (the image changed on the disk
-// or is held by another program, the image or the save files are read-only, the image's
-// header marks it write-protected).
+// call since the last look, says why where the host knows it (the image changed on the disk,
+// replaced or deleted, or is held by another program, the image or the save files are
+// read-only, the image's header marks it write-protected, the volume stopped after an undo
+// that failed or another program's writes during a change).
 void notice_watch_refusals();
 // host_run, at each start of the editor: what the watch needs to know of the place.
 void notice_place_opened(const Place& place, const ImageMounted* image);

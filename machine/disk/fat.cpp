@@ -308,7 +308,10 @@ void roll_back(Change& c) {
                  undone;
     }
     if (!c.old.empty()) undone = device_sync(v.dev) && undone;
-    if (!undone) v.dev.read_only = true;
+    if (!undone) {
+        v.dev.read_only = true;
+        if (v.stopped == FatStop::none) v.stopped = FatStop::undo_failed;
+    }
     c.old.clear();
     v.fat = c.fat_before;
     v.copies_differ = c.copies_differed;
@@ -410,6 +413,39 @@ bool relies_on(Phase last, Phase next) {
 
 }  // namespace
 
+namespace {
+
+// Another program wrote the volume while this change was being written (it took no lock, as
+// an emulator may not): the change stops where it is, undoing nothing over the other's
+// writes, and the volume takes no more changes.
+bool others_wrote(Change& c) {
+    FatVolume& v = c.vol;
+    v.dev.read_only = true;
+    v.stopped = FatStop::other_writer;
+    c.old.clear();
+    return false;
+}
+
+// Whether the FAT on the disk is still the one the change planned on and has written so far.
+bool fat_as_planned(const Change& c) {
+    std::vector<uint8_t> now;
+    return read_fat(c.vol, first_copy(c.vol), now) && now == c.fat_on_disk;
+}
+
+// Whether every sector the change wrote still holds what it wrote.
+bool writes_as_left(const Change& c) {
+    std::vector<uint8_t> now(c.vol.bps);
+    for (const auto& [sector, bytes] : c.wrote)
+        if (!read_sector(c.vol, sector, now.data()) || now != bytes) return false;
+    return true;
+}
+
+}  // namespace
+
+FatStop fat_stopped(const FatVolume& v) {
+    return v.stopped;
+}
+
 bool change_barrier(Change& c) {
     if (!c.unsynced) return true;
     if (!device_sync(c.vol.dev)) return false;
@@ -427,7 +463,9 @@ bool change_write(Change& c, Phase phase, uint32_t sector, const uint8_t* buf) {
     if (!read_sector(v, sector, old.data())) return false;
     c.old.push_back({sector, phase, std::move(old)});
     c.unsynced = true;
-    return device_write(v.dev, uint64_t(sector) * v.ratio, v.ratio, buf);
+    if (!device_write(v.dev, uint64_t(sector) * v.ratio, v.ratio, buf)) return false;
+    c.wrote[sector].assign(buf, buf + v.bps);
+    return true;
 }
 
 bool change_entry(Change& c, const EntryLoc& loc, const Entry& e) {
@@ -439,6 +477,9 @@ bool change_entry(Change& c, const EntryLoc& loc, const Entry& e) {
 
 bool change_fat(Change& c, Phase phase) {
     FatVolume& v = c.vol;
+    // The FAT this change planned on, read back just before it is written over.
+    if (!c.begun) return false;
+    if (!fat_as_planned(c)) return others_wrote(c);
     const bool whole = v.copies_differ;
     for (uint32_t s = 0; s < v.fat_used; s++) {
         const size_t at = size_t(s) * v.bps;
@@ -458,6 +499,9 @@ bool change_commit(Change& c) {
     FatVolume& v = c.vol;
     if (!c.begun) return false;
     if (c.last != Phase::release && !change_barrier(c)) return false;
+    // What the change relied on and wrote, read back once it is on the disk: another program's
+    // writes meanwhile are said and stop the volume rather than being taken for its own.
+    if (!fat_as_planned(c) || !writes_as_left(c)) return others_wrote(c);
     c.old.clear();
     c.begun = false;
     device_end_write(v.dev);

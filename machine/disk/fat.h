@@ -38,6 +38,14 @@ bool fat_make_dir(FatVolume& vol, const std::string& path, std::string& error);
 // machine_boot: the volume the DOS file functions work on.
 Volume fat_volume(std::shared_ptr<FatVolume> vol);
 
+// Why a volume takes no more changes in this run: an undo that could not be written (what the
+// image holds is no longer known), or another program that wrote the volume's FAT or the
+// sectors a change wrote while the change was being written (the two programs' files may now
+// share clusters; nothing is undone over the other's writes).
+enum class FatStop : uint8_t { none, undo_failed, other_writer };
+// The host's notices, after a refused call: why, if the volume has stopped.
+FatStop fat_stopped(const FatVolume& vol);
+
 // The web page, after it put its copy of an image back to what the user's file holds (the
 // user's file refused a change): the FAT read again from the device. Files open at the time
 // keep what they had read.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,7 +59,8 @@ struct FatVolume {
     std::vector<uint8_t> fat;  // those sectors of the first copy, as DOS reads them
     // The copies disagreed (a power cut between them): the next change writes each whole.
     bool copies_differ = false;
-    uint32_t cwd = 0;  // first cluster of the current directory (0: the root)
+    uint32_t cwd = 0;                 // first cluster of the current directory (0: the root)
+    FatStop stopped = FatStop::none;  // with `dev` read-only: why
     std::vector<FatOpen> files;
 };
 
@@ -81,8 +83,9 @@ struct Change {
         std::vector<uint8_t> bytes;
     };
     std::vector<Old> old;
-    std::vector<uint8_t> fat_before;   // the FAT when the change began
-    std::vector<uint8_t> fat_on_disk;  // the FAT as the change has written it so far
+    std::map<uint32_t, std::vector<uint8_t>> wrote;  // each sector's bytes as last written
+    std::vector<uint8_t> fat_before;                 // the FAT when the change began
+    std::vector<uint8_t> fat_on_disk;                // the FAT as the change has written it so far
     Phase last = Phase::none;
     bool copies_differed = false;  // as the volume had it when the change began
     bool begun = false;
