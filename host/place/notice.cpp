@@ -14,6 +14,7 @@ NoticeShow window_show = nullptr;
 struct Watch {
     uint32_t denied_seen = 0;
     uint32_t refusals_seen = 0;
+    uint32_t kept_out_seen = 0;
     std::string name;  // the place's NAME
     std::shared_ptr<ImageFile> file;
     bool write_protected = false;  // the image's header says so
@@ -162,6 +163,7 @@ void notice_place_opened(const Place& place, const ImageMounted* image) {
     watch = Watch{};
     watch.name = place_name(place);
     watch.denied_seen = mach().dos.denied;
+    watch.kept_out_seen = volume_host_kept_out(mach().dos.volume);
     if (image && image->file) {
         watch.file = image->file;
         watch.refusals_seen = image_file_refusals(*image->file);
@@ -188,6 +190,15 @@ void notice_watch_refusals() {
             line = write_protected_line(watch.name);
         watch.refusals_seen = refusals;
     }
+    const uint32_t kept_out = volume_host_kept_out(m.dos.volume);
+    if (line.empty() && kept_out != watch.kept_out_seen)
+        line = japanese() ? "このセーブファイルは他の zrsedit（または他のプログラム）が開いて"
+                            "いるため、開けませんでした。そちらを閉じてから、もう一度選んでくだ"
+                            "さい"
+                          : "the save file is open in another zrsedit (or held by another "
+                            "program), so it was not opened here: close it there and choose the "
+                            "slot again";
+    watch.kept_out_seen = kept_out;
     if (line.empty()) {
         const std::string names = read_only_saves();
         if (!names.empty())

@@ -72,6 +72,12 @@ bool host_flush(HostFd fd);
 bool host_flush_entry(const std::string& path);
 bool host_close(HostFd fd);
 
+// A hold on a file while the editor works on it (a slot open): HOST_NO_FILE, with `elsewhere`
+// set, when another editor holds it or another program holds a lock on it. Holding it takes
+// nothing from this process's own reads and writes of the file.
+HostFd host_hold(const std::string& path, bool& elsewhere);
+void host_release(HostFd hold);
+
 // The save file's search along PATH (dos_path_separator): what separates the entries of the
 // host's PATH, ':' on POSIX and ';' on Windows, where a drive letter brings its own colon.
 char host_path_separator();

@@ -1,6 +1,7 @@
 // The host's files on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +223,28 @@ uint16_t host_set_read_only(const std::string& path, bool read_only) {
 
 uint16_t host_remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : dos_error(errno);
+}
+
+// A BSD lock of its own open file, so that this process's other handles on the file (whose
+// closing would drop a record lock) leave it; and a look for another program's record lock.
+HostFd host_hold(const std::string& path, bool& elsewhere) {
+    elsewhere = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return HOST_NO_FILE;
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fcntl(fd, F_GETLK, &l) != 0 ||
+        l.l_type != F_UNLCK) {
+        elsewhere = true;
+        ::close(fd);
+        return HOST_NO_FILE;
+    }
+    return fd;
+}
+
+void host_release(HostFd hold) {
+    if (hold != HOST_NO_FILE) ::close(fd_of(hold));
 }
 
 uint16_t host_rename_over(const std::string& from, const std::string& to) {

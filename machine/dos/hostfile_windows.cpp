@@ -272,6 +272,30 @@ uint16_t host_remove(const std::string& path) {
     return DeleteFileW(wide(path).c_str()) ? 0 : dos_error(GetLastError());
 }
 
+// A lock on a byte far past any save file's end: another editor's hold meets it, while this
+// process's reads and writes of the file's own bytes do not.
+constexpr DWORD HOLD_AT_HIGH = 0x7FFFFFFF;
+
+HostFd host_hold(const std::string& path, bool& elsewhere) {
+    elsewhere = false;
+    const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return HOST_NO_FILE;
+    OVERLAPPED o{};
+    o.OffsetHigh = HOLD_AT_HIGH;
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) {
+        elsewhere = true;
+        CloseHandle(h);
+        return HOST_NO_FILE;
+    }
+    return HostFd(reinterpret_cast<intptr_t>(h));
+}
+
+void host_release(HostFd hold) {
+    if (hold != HOST_NO_FILE) CloseHandle(handle_of(hold));
+}
+
 uint16_t host_rename_over(const std::string& from, const std::string& to) {
     return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
                ? 0

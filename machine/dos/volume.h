@@ -71,6 +71,9 @@ struct Volume {
 // machine_boot, when the configuration names no volume: the host folder `dir` (the DOS current
 // directory).
 Volume volume_host(const std::string& dir);
+// The host's notices, after a refused call: how many opens of a host folder's file were
+// refused because another editor (or another program's lock) held it; 0 for other volumes.
+uint32_t volume_host_kept_out(const Volume& v);
 
 // Tests: the clock by which a host folder's kept listings are judged, and the file times it
 // reads as a file system with coarse times would keep them, so that such a file system can be

@@ -26,6 +26,13 @@ struct HostVolume {
     std::string dir;  // the DOS current directory
     std::map<VolFileId, OpenFile> files;
     VolFileId next_id = 1;
+    // The file last opened for reading and writing (the slot's save file), held against a
+    // second editor until a file is opened for reading only (the file list read again) or
+    // another for reading and writing.
+    HostFd held = HOST_NO_FILE;
+    std::string held_path;
+    uint32_t kept_out = 0;  // opens refused because another held the file
+    ~HostVolume() { host_release(held); }
 };
 
 HostVolume& vol(void* self) {
@@ -250,7 +257,31 @@ uint16_t own_file(const std::string& path) {
     return 0;
 }
 
+void release_hold(HostVolume& v) {
+    host_release(v.held);
+    v.held = HOST_NO_FILE;
+    v.held_path.clear();
+}
+
+// The hold that an open in `mode` takes or lets go of; false when another editor, or another
+// program's lock, holds the file.
+bool hold_for(HostVolume& v, const std::string& path, int mode) {
+    if (mode == 0) {
+        release_hold(v);
+        return true;
+    }
+    if (mode != 2 || (v.held != HOST_NO_FILE && v.held_path == path)) return true;
+    release_hold(v);
+    bool elsewhere = false;
+    v.held = host_hold(path, elsewhere);
+    if (v.held != HOST_NO_FILE) v.held_path = path;
+    if (elsewhere) v.kept_out++;
+    return !elsewhere;
+}
+
 uint16_t open(void* self, const VolNode& node, int mode, VolFileId& id) {
+    if (node.type == VOL_FILE && !hold_for(vol(self), node.where, mode))
+        return DOS_ERR_ACCESS_DENIED;
     // A file opened only to be written (the editor's backup, which it never reads) is written
     // as a file of its own, never through a link into another file. A file also read (a save
     // file) is edited where its link leads.
@@ -407,6 +438,10 @@ constexpr VolumeOps HOST_OPS = {
 void volume_host_set_clock(const HostListingClock& clock) {
     listing_clock = clock;
     listings.clear();
+}
+
+uint32_t volume_host_kept_out(const Volume& v) {
+    return v.ops == &HOST_OPS ? static_cast<const HostVolume*>(v.state.get())->kept_out : 0;
 }
 
 Volume volume_host(const std::string& dir) {
