@@ -30,6 +30,11 @@ struct Layout {
     bool backup_before;  // SAVE0.OLD is there from an earlier save
 };
 
+// gtest names a case by this (in ctest's list too), not by the record's bytes.
+void PrintTo(const Layout& l, std::ostream* os) {
+    *os << l.name;
+}
+
 // fsck.fat's findings without the ones a cut may leave: lost clusters, and FAT copies that
 // differ where DOS reads the first.
 std::string unexpected(const std::string& all) {
