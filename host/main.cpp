@@ -8,6 +8,7 @@
 #include "host/os.h"
 #include "host/report.h"
 #include "host/run.h"
+#include "host/saves/commands.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ int run(std::vector<std::string>& args) {
         return EXIT_OK;
     }
     if (o.info) return info_print(o);
+    if (o.command != SavesCommand::none) return saves_command_run(o);
     return host_run(o);
 }
 

@@ -1,7 +1,9 @@
 #include "host/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -29,7 +31,8 @@ enum class Value {
     kanji_font,
     font_rom,
     partition,
-    disk
+    disk,
+    history_dir
 };
 
 struct ValueOption {
@@ -42,7 +45,14 @@ constexpr ValueOption VALUE_OPTIONS[] = {
     {"--scale", Value::scale},       {"--ems-pages", Value::ems_pages},
     {"--ank-font", Value::ank_font}, {"--kanji-font", Value::kanji_font},
     {"--font-rom", Value::font_rom}, {"--partition", Value::partition},
-    {"--disk", Value::disk},
+    {"--disk", Value::disk},         {"--history-dir", Value::history_dir},
+};
+
+constexpr std::pair<const char*, SavesCommand> COMMANDS[] = {
+    {"--saves", SavesCommand::saves},     {"--show", SavesCommand::show},
+    {"--diff", SavesCommand::diff},       {"--export", SavesCommand::exportp},
+    {"--import", SavesCommand::importp},  {"--history", SavesCommand::history},
+    {"--restore", SavesCommand::restore},
 };
 
 // A PC-98 partition table has sixteen entries; a D88 file rarely more than a few disks.
@@ -59,6 +69,7 @@ bool set_value(Options& o, Value which, const std::string& name, const std::stri
         case Value::ank_font: o.ank_font = v; break;
         case Value::kanji_font: o.kanji_font = v; break;
         case Value::font_rom: o.font_rom = v; break;
+        case Value::history_dir: o.history_dir = v; break;
         case Value::scale:
             if (!parse_int(v, 1, 8, o.scale)) {
                 error = name + " wants a whole number from 1 to 8, not '" + v + "'";
@@ -124,7 +135,17 @@ bool options_parse(int argc, char** argv, Options& o, std::string& error) {
             o.version = true;
         else if (arg == "--first")
             o.first = true;
-        else {
+        else if (arg == "--json")
+            o.json = true;
+        else if (auto c = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
+                                       [&](const auto& e) { return arg == e.first; });
+                 c != std::end(COMMANDS)) {
+            if (o.command != SavesCommand::none && o.command != c->second) {
+                error = "only one of the save commands can be given at a time ('" + arg + "')";
+                return false;
+            }
+            o.command = c->second;
+        } else {
             std::string name = arg, value;
             bool inline_value = false;
             if (size_t eq = arg.find('='); eq != std::string::npos) {
@@ -148,6 +169,15 @@ bool options_parse(int argc, char** argv, Options& o, std::string& error) {
             }
             if (!set_value(o, opt->which, name, value, error)) return false;
         }
+    }
+    // A command's words are its own to check.
+    if (o.command != SavesCommand::none) {
+        o.words = dirs;
+        return true;
+    }
+    if (o.json) {
+        error = "--json goes with --saves, --show, --diff or --history";
+        return false;
     }
     // A desktop hands over every file the user picked: with --first the first one is opened.
     if (dirs.size() > 1 && !o.first) {

@@ -16,6 +16,7 @@
 #include "host/png.h"
 #include "host/pump.h"
 #include "host/report.h"
+#include "host/saves/keeper.h"
 #include "host/script.h"
 #include "host/window.h"
 #include "machine/display/fontrom.h"
@@ -224,6 +225,7 @@ int host_run(const Options& options) {
             return EXIT_MACHINE;
         }
         mach().con.echo_to_host = true;
+        history_install(now.o, now.where, now.image);
         pump.capture = !options.shot.empty();
         pump.notices = true;
         if (options.headless) {
