@@ -236,7 +236,9 @@ int main(int argc, char** argv) {
         volume = volume_web(o.dir, WebFolder{folder_write, folder_remove});
     }
     MachineConfig c = session_config(o, in_image ? &image : nullptr);
+    // The page's files only: the browser's own environment holds no PATH of the player's.
     c.volume = volume;
+    c.path_env.clear();
     std::string error;
     int status = 4;
     if (machine_boot(c, &error)) {
