@@ -1,10 +1,16 @@
-// The stand-in machine's command line (the editor itself reads none).
+// The stand-in machine's command line (the editor itself reads none), and the exit statuses of
+// the contract.
 #pragma once
 #include <string>
 #include <vector>
 
 // The commands that read or write the saves of a place and end without starting the editor.
 enum class SavesCommand { none, saves, show, diff, exportp, importp, history, restore };
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_SCRIPT_RAN_OUT = 3;
+constexpr int EXIT_MACHINE = 4;
 
 struct Options {
     std::string dir;    // game directory ("" for the current one), or a disk image [::PATH]

@@ -5,9 +5,8 @@
 #include <ctime>
 
 #include "app/save.h"
-#include "host/os.h"
-#include "host/report.h"
-#include "host/run.h"
+#include "host/os/os.h"
+#include "host/place/report.h"
 #include "host/saves/save_fields.h"
 #include "host/saves/save_place.h"
 #include "machine/dos/hostfile.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/os.h"
+#include "host/os/os.h"
 #include "machine/dos/hostfile.h"
 
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/save.h"
-#include "host/notice.h"
-#include "host/os.h"
+#include "host/os/os.h"
+#include "host/place/notice.h"
 #include "host/saves/save_fields.h"
 #include "machine/disk/fat.h"
 #include "machine/dos/hostfile.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/image.h"
 #include "host/options.h"
+#include "host/place/image.h"
 #include "host/saves/history.h"
 #include "machine/dos/dos.h"
 
