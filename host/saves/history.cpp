@@ -203,6 +203,9 @@ void prune_store(const std::string& root, uint64_t total) {
         if (!it->is_directory(dec)) continue;
         for (HistoryVersion& v : versions_in(utf8_of(it->path()))) all.push_back(std::move(v));
     }
+    std::sort(all.begin(), all.end(), [](const HistoryVersion& a, const HistoryVersion& b) {
+        return a.kept_us > b.kept_us;
+    });
     uint64_t sum = 0;
     for (const HistoryVersion& v : all) sum += v.size;
     // Newest first: the oldest are at the back.
