@@ -228,6 +228,28 @@ const char* usage_template() {
            "                      the first is opened, and a line says so\n"
            "  --help, --version   this text, the version\n"
            "\n"
+           "saves from the command line (the editor does not start; PLACE is written as DIR,\n"
+           "with --partition N or --disk N before it; SLOT is 1 to 10 as the file list\n"
+           "numbers them):\n"
+           "  --saves PLACE       the ten slots: file name, level and date, or absent\n"
+           "  --show PLACE SLOT   the save's level, date, nine weapons, items and supplies\n"
+           "  --diff PLACE SLOT   what differs between SAVEn.ZRS and its backup SAVEn.old\n"
+           "                      (exit 0: nothing, 1: something, 2: trouble)\n"
+           "  --export PLACE FOLDER  every SAVEn.ZRS and SAVEn.old into FOLDER, times kept;\n"
+           "                      never over a file already there\n"
+           "  --import FOLDER PLACE  each SAVEn.ZRS of FOLDER written as the editor saves:\n"
+           "                      the file it replaces to SAVEn.old and to the history\n"
+           "  --history PLACE [SLOT]  the versions the history keeps (1 = newest)\n"
+           "  --restore PLACE SLOT VERSION  that version back as the slot's save\n"
+           "  --json              --saves, --show, --diff, --history: one JSON value\n"
+           "  --history-dir DIR   the history store (default: the user's,\n"
+           "                      @HISTORY@; a scripted run keeps\n"
+           "                      none unless this is given)\n"
+           "history: before the editor or a command replaces, cuts or deletes a SAVEn.ZRS or\n"
+           "SAVEn.old, the file is kept in the store, one folder per place, one file per\n"
+           "version; identical versions once, at most ZRSEDIT_HISTORY_VERSIONS (50) per file\n"
+           "and ZRSEDIT_HISTORY_MB (64) MB in all, the oldest going first.\n"
+           "\n"
            "script: one step per line; blank lines and lines starting with # are skipped.\n"
            "A step is handed over only once the editor has taken the ones before it.\n"
            "  key NAME [N]        press a key N times (F1..F10, SHIFT+F1..SHIFT+F10, UP,\n"
@@ -260,7 +282,13 @@ std::string options_usage() {
     std::string ank = CHARGEN_DEFAULT_ANK, kanji = CHARGEN_DEFAULT_KANJI;
     os_default_fonts(ank, kanji);
     std::string text = usage_template();
-    for (const auto& [mark, path] : {std::pair{"@ANK@", &ank}, std::pair{"@KANJI@", &kanji}})
+#ifdef _WIN32
+    std::string history = "%LOCALAPPDATA%\\zrsedit\\history";
+#else
+    std::string history = "$XDG_STATE_HOME/zrsedit/history";
+#endif
+    for (const auto& [mark, path] :
+         {std::pair{"@ANK@", &ank}, std::pair{"@KANJI@", &kanji}, std::pair{"@HISTORY@", &history}})
         text.replace(text.find(mark), std::strlen(mark), *path);
     return text;
 }
