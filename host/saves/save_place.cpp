@@ -174,8 +174,13 @@ bool save_place_write(SavePlace& p, int slot, const std::vector<uint8_t>& bytes,
     }
     // The history first, then the backup as the editor writes it (the file as it was loaded,
     // over an existing backup without cutting it), then the save.
-    if (backup_existed) history_keep_replaced(p.history, old_backup);
-    history_keep_replaced(p.history, old_save);
+    for (const DosReplaced* old : {backup_existed ? &old_backup : nullptr, &old_save}) {
+        if (!old) continue;
+        if (p.keep)
+            p.keep(*old);
+        else
+            history_keep_replaced(p.history, *old);
+    }
     const SaveImage loaded = save_image_of(old_save.bytes);
     VolFileId id = 0;
     const uint16_t opened = backup_existed ? v.ops->open(s, backup_node, 1, id)

@@ -18,6 +18,8 @@ struct SavePlace {
     ImageMounted image;
     Volume volume;
     HistoryPlace history;
+    // Where the page keeps its history in place of the store (null: the store above).
+    void (*keep)(const DosReplaced& old) = nullptr;
 };
 
 // The place `arg` with the options' --partition and --disk; false with the one line.
