@@ -8,6 +8,9 @@
 #include <system_error>
 
 #include "host/os/os.h"
+#ifdef _WIN32
+#include "host/os/wide.h"
+#endif
 #include "machine/dos/hostfile.h"
 
 namespace fs = std::filesystem;
