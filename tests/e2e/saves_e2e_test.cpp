@@ -303,6 +303,7 @@ TEST_F(SavesE2E, ShowJsonIsTheRecordTheWeaponsScreenDraws) {
     std::memcpy(weapon_slot(&im, 3)->name, "a\"b\\c\x01 ", 8);
     word_put(weapon_slot(&im, 9)->ammo, -1234);
     df::save(game + "/SAVE7.ZRS", Bytes(im.bytes.begin(), im.bytes.end()));
+    ASSERT_TRUE(file_set_modified(game + "/SAVE7.ZRS", 1700000000));  // DOS keeps even seconds
     for (int slot : {2, 8}) {
         SCOPED_TRACE(slot);
         const std::string path = game + "/SAVE" + std::to_string(slot - 1) + ".ZRS";
