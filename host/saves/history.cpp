@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/save.h"
 #include "host/os/os.h"
 #ifdef _WIN32
 #include "host/os/wide.h"
 #endif
+#include "machine/dos/dos_name.h"
 #include "machine/dos/hostfile.h"
 
 namespace fs = std::filesystem;
@@ -267,12 +269,15 @@ HistoryPlace history_place(const std::string& root, const std::string& path, uns
 }
 
 std::string history_file_name(const std::string& name) {
-    if (name.size() != 9) return "";
-    std::string up = name;
-    for (char& c : up) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (up.compare(0, 4, "SAVE") != 0 || up[4] < '0' || up[4] > '9' || up[5] != '.') return "";
-    if (up.compare(6, 3, "ZRS") == 0) return up;
-    if (up.compare(6, 3, "OLD") == 0) return up.substr(0, 6) + "old";
+    // The editor's own names, matched as DOS matches them.
+    const std::string key = dos_name_key(name);
+    for (int slot = 0; slot < SLOT_COUNT; slot++) {
+        const char* save = slot_file_name(slot);
+        char backup[BACKUP_NAME_SIZE];
+        backup_name_build(save, backup);
+        if (key == dos_name_key(save)) return save;
+        if (key == dos_name_key(backup)) return backup;
+    }
     return "";
 }
 
