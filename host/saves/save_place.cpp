@@ -98,7 +98,8 @@ bool save_place_read(const SavePlace& p, const std::string& name, DosReplaced& o
 }
 
 void history_keep_replaced(const HistoryPlace& h, const DosReplaced& old) {
-    if (h.folder.empty() || history_file_name(old.name).empty()) return;
+    // An empty file holds nothing to lose (a backup the editor made and could not write).
+    if (h.folder.empty() || history_file_name(old.name).empty() || old.bytes.empty()) return;
     std::string error;
     if (!history_keep(h, old.name, old.bytes, dos_time_to_seconds(old.date, old.time),
                       history_bounds_from_env(), error))

@@ -52,7 +52,7 @@ const ZrsHistory = (() => {
 
   async function keep(name, bytes, date, time) {
     const file = canonical(name);
-    if (!file || !place) return;
+    if (!file || !place || bytes.length === 0) return;  // an empty file holds nothing to lose
     const dir = await folder();
     const kept = await versions();
     let stamp = Date.now();
