@@ -7,6 +7,7 @@
 #include "host/place/notice.h"
 #include "host/saves/save_fields.h"
 #include "machine/disk/fat.h"
+#include "machine/dos/dos_name.h"
 #include "machine/dos/hostfile.h"
 
 namespace {
@@ -84,9 +85,14 @@ HistoryPlace history_place_for(const Options& o, GameDir where, const ImageMount
     if (root.empty() && !scripted) root = history_default_root();
     if (!root.empty()) root = os_absolute_path(root);
     const std::string dir = o.dir.empty() ? "." : o.dir;
-    if (where == GameDir::image)
+    if (where == GameDir::image) {
+        // The folder inside as DOS names it, however it was written (case, separators).
+        std::string inner = "\\";
+        for (const std::string& part : dos_name_split(image.dir))
+            inner += (inner.size() > 1 ? "\\" : "") + dos_name_key(part);
         return history_place(root, os_absolute_path(game_dir_image(dir)), image.partition,
-                             unsigned(o.disk > 0 ? o.disk : 1), image.dir);
+                             unsigned(o.disk > 0 ? o.disk : 1), inner);
+    }
     return history_place(root, os_absolute_path(dir), 0, 0, "");
 }
 

@@ -169,6 +169,34 @@ TEST_F(SavesE2E, AScriptedRunKeepsNoHistoryUnlessAStoreIsNamedAndTheCommandsUseT
     EXPECT_TRUE(fs::is_directory(s.path("state/zrsedit/history")));
 }
 
+TEST_F(SavesE2E, APlaceHasOneHistoryHoweverItIsWritten) {
+    const std::string image = demo_image("demo.hdi");
+    const std::string from = s.path("from");
+    fs::create_directory(from);
+    int level = 60;
+    for (const std::string& place :
+         {image, image + "::savedata", image + "::/SaveData/", "--partition=1 " + image}) {
+        df::save(from + "/SAVE0.ZRS", save_with(level++, {1}));
+        std::vector<std::string> args = {"--import", from};
+        if (place.rfind("--", 0) == 0) {
+            args.push_back(place.substr(0, place.find(' ')));
+            args.push_back(place.substr(place.find(' ') + 1));
+        } else {
+            args.push_back(place);
+        }
+        args.insert(args.end(), {"--history-dir", hist()});
+        const RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << place << ": " << r.err;
+    }
+    // The demo's save and the first three imported ones, all of the one place.
+    const Json h =
+        json({"--history", image + "::\\SAVEDATA", "1", "--json", "--history-dir", hist()});
+    ASSERT_EQ(h.items.size(), 4u);
+    EXPECT_EQ(h[0]["level"].n, 62);
+    EXPECT_EQ(h[3]["level"].n, 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(hist()), fs::directory_iterator()), 1);
+}
+
 // ---- the commands' cases
 
 struct Place {
