@@ -26,6 +26,7 @@ struct DiskImage {
     // The container's header marks the disk write-protected (D88, NFD, Virtual98 FDD): the
     // device is read-only however writable the file is, and the host says why.
     bool write_protected = false;
+    unsigned disks = 1;  // the disks the file holds one after another (D88), when known
 };
 
 // The host, for a DIR that is a file: `disk` picks one disk of a multi-disk D88 (1 = the
