@@ -61,7 +61,7 @@ void fat_resolve(void* self, const std::string& dos_name, VolNode& out) {
     if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) dir = 0;
     const std::vector<std::string> parts = dos_name_split(rest);
     if (!parts.empty()) out.name = parts.back();
-    const bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
+    const bool trailing = !rest.empty() && dos_name_separator_at(rest, rest.size() - 1);
     for (size_t i = 0; i < parts.size(); i++) {
         const bool last = i + 1 == parts.size() && !trailing;
         Name83 n;
