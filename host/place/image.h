@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/options.h"
-#include "machine/disk/image_volume.h"
+#include "host/place/image_volume.h"
 
 enum class GameDir { folder, image, refused };
 

@@ -44,7 +44,7 @@ Place place_of(const Opened& op) {
     if (op.where == GameDir::image) {
         p.path = os_absolute_path(game_dir_image(dir));
         p.partition = op.image.partition;
-        p.inner = op.image.dir;
+        p.inner = image_name_text(op.image.dir);  // the host's text, as DIR names it
     } else {
         p.path = os_absolute_path(dir);
     }

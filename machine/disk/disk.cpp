@@ -120,13 +120,14 @@ bool disk_open_file(std::shared_ptr<ImageFile> file, const std::string& path, un
         found.file = file;
         bool opened = false;
         if (h.disk != 1 && !kind.several_disks)
-            error = "--disk is for a D88 file holding several disks";
+            error = std::string("a ") + kind.name + " image holds one disk";
         else
             opened = kind.open(h, found, error);
         if (opened) {
             out = std::move(found);
             return true;
         }
+        out.kind = kind.name;  // the kind that refused it
         out.disks = found.disks;
         if (!kind.shape_only) break;
     }

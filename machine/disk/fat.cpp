@@ -600,14 +600,10 @@ bool fat_change_dir(FatVolume& v, const std::string& path, std::string& error) {
         part.clear();
         return true;
     };
-    for (char ch : path) {
-        if (ch == '\\' || ch == '/') {
-            if (!step()) return false;
-        } else {
-            part += ch;
-        }
+    for (const std::string& p : dos_name_split(path)) {
+        part = p;
+        if (!step()) return false;
     }
-    if (!step()) return false;
     std::vector<uint8_t> buf(v.bps);
     bool readable = dir_sectors(v, dir, sectors);
     for (size_t i = 0; readable && i < sectors.size(); i++)
@@ -618,6 +614,15 @@ bool fat_change_dir(FatVolume& v, const std::string& path, std::string& error) {
     }
     v.cwd = dir;
     return true;
+}
+
+bool fat_cwd_holds(FatVolume& v, const std::function<bool(const std::string&)>& wanted) {
+    bool holds = false;
+    dir_walk(v, v.cwd, false, [&](const DirItem& it) {
+        holds = !(it.entry[11] & ATTR_DIR) && wanted(entry_name(it.entry));
+        return holds;
+    });
+    return holds;
 }
 
 std::vector<std::string> fat_find_dirs_holding(

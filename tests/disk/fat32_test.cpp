@@ -4,8 +4,8 @@
 // the real one. A FAT that is not mirrored is read and written in its active copy only.
 #include <gtest/gtest.h>
 
+#include "host/place/image_volume.h"
 #include "machine/disk/fat_info.h"
-#include "machine/disk/image_volume.h"
 #include "tests/disk/disk_fixture.h"
 
 using namespace disk_fixture;
