@@ -2,6 +2,8 @@
 // disk image, and every line said about it.
 #include "host/place/image_volume.h"
 
+#include <algorithm>
+
 #include "machine/disk/image_survey.h"
 #include "machine/dos/hostfile.h"
 #include "machine/sjis.h"
@@ -168,7 +170,8 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
     size_t volume_count = vols.size();
     for (const ImageVolume* v : vols)
         for (const std::string& d : v->save_dirs) hits.push_back({disk, v, d});
-    if (req.disk == 0 && s.disk.disks > 1 && search) {
+    const bool all_disks = req.disk == 0 && s.disk.disks > 1 && search;
+    if (all_disks) {
         others.resize(s.disk.disks - 1);
         for (unsigned k = 2; k <= s.disk.disks; k++) {
             std::string why;
@@ -178,36 +181,31 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
                 for (const std::string& d : v.save_dirs) hits.push_back({k, &v, d});
         }
     }
-    if (hits.size() > 1) {
-        // Each place is listed exactly as IMAGE::PATH, the form that opens it, after the options
-        // it needs; the line above names the partitions or disks when there are several.
+    // Several places, or saves only on disks other than the one opened (the first, unless
+    // --disk names another): each listed as IMAGE::PATH, the form that opens it, after the
+    // options it needs; the line above names the partitions or disks.
+    const bool elsewhere =
+        std::any_of(hits.begin(), hits.end(), [&](const Hit& h) { return h.disk != disk; });
+    if (hits.size() > 1 || elsewhere) {
         std::string on;
         unsigned last = 0;
-        const bool by_disk = hits.front().disk != hits.back().disk;
         for (const Hit& h : hits) {
             several.push_back(req.image + "::" + image_name_text(h.dir));
             out.several_options.push_back(options_of(h, volume_count, s.disk.disks));
-            const unsigned where = by_disk ? h.disk : h.volume->partition;
-            if ((by_disk || volume_count > 1) && where != last)
+            const unsigned where = elsewhere ? h.disk : h.volume->partition;
+            if ((elsewhere || volume_count > 1) && where != last)
                 on += (on.empty() ? "" : ", ") + std::to_string(last = where);
         }
         std::string line =
             "save files in " + std::to_string(hits.size()) + " directories; name one";
-        if (on.find(',') != std::string::npos)
-            line += by_disk
+        if (hits.size() == 1)
+            line = "save files only on disk " + on + " of its " + std::to_string(s.disk.disks) +
+                   " disks; --disk N picks the disk";
+        else if (on.find(',') != std::string::npos)
+            line += elsewhere
                         ? " (listed by disk: " + on + "; --disk N picks the disk)"
                         : " (listed by partition: " + on + "; --partition N picks the partition)";
         return error = with_image(req.image, line), false;
-    }
-    if (!hits.empty() && hits[0].disk != disk) {
-        // The saves lie on another disk: that disk, through the device the caller puts between.
-        disk = hits[0].disk;
-        const std::string want = hits[0].dir;
-        if (!survey(req, disk, true, true, s, out, error)) return false;
-        vols.clear();
-        passed_over.clear();
-        if (!volumes_of(req, s, vols, passed_over, error)) return false;
-        hits = {{disk, vols[0], want}};
     }
     const ImageVolume& start = hits.empty() ? *vols[0] : *hits[0].volume;
     const std::string start_dir = hits.empty() ? "\\" : hits[0].dir;
@@ -217,6 +215,7 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
     mounted(s, start, disk, out);
     out.dir = start_dir;
     out.found = !hits.empty();
+    out.all_disks = all_disks;
     out.searched = unsigned(vols.size());
     out.passed_over = std::move(passed_over);
     return true;

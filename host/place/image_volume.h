@@ -1,10 +1,10 @@
 // From a disk image on the host to the FAT volume and directory the editor starts in, as the
 // host chooses them from what the machine found (machine/disk/image_survey.h): the disk of a
-// D88 holding several (`--disk N`, else the one holding the files the host looks for), the
-// partition (`--partition N`, else the one holding them, else the first FAT partition), and
-// the directory (`IMAGE::PATH`, else the one holding them). Every word about the options is
-// said here. Names inside an image are Shift-JIS; the host's text is UTF-8, converted on the
-// way in and out through the one CP932 table.
+// D88 holding several (`--disk N`, else the first; saves on the others are listed with the
+// `--disk N` that opens them), the partition (`--partition N`, else the one holding them, else the
+// first FAT partition), and the directory (`IMAGE::PATH`, else the one holding them). Every word
+// about the options is said here. Names inside an image are Shift-JIS; the host's text is UTF-8,
+// converted on the way in and out through the one CP932 table.
 #pragma once
 #include <functional>
 #include <memory>
@@ -39,8 +39,9 @@ struct ImageMounted {
     bool found = false;
     unsigned searched = 0;
     std::vector<std::string> passed_over = {};
-    unsigned disk = 0;   // the disk opened of a D88 holding several (0: the file holds one)
-    unsigned disks = 1;  // how many disks the file holds
+    unsigned disk = 0;       // the disk opened of a D88 holding several (0: the file holds one)
+    unsigned disks = 1;      // how many disks the file holds
+    bool all_disks = false;  // without a PATH: the saves were looked for on every one
     // Refused with several places to choose from: the options each needs before its
     // IMAGE::PATH ("--partition 2 ", "--disk 3 "; "" where none), in the order of `several`.
     std::vector<std::string> several_options = {};

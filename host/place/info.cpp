@@ -76,7 +76,7 @@ int folder_info(const std::string& dir) {
     return EXIT_OK;
 }
 
-struct Place {
+struct Found {
     std::string prefix;  // "--partition N " / "--disk N " where the image needs it
     std::shared_ptr<FatVolume> fat;
 };
@@ -85,7 +85,7 @@ struct Place {
 // its partitions and volumes into `out`, its FAT volumes into `places`. False with the
 // refusal line in `error`.
 bool disk_report(const std::string& image, const DiskImage& disk, const std::string& disk_prefix,
-                 const std::string& head, std::string& out, std::vector<Place>& places,
+                 const std::string& head, std::string& out, std::vector<Found>& places,
                  std::string& error) {
     const SectorDevice& dev = disk.device;
     // A raw floppy is read in units smaller than its sectors: its geometry tells their size.
@@ -155,7 +155,7 @@ int info_print(const Options& o) {
         return refuse(error);
     }
     std::string out;
-    std::vector<Place> places;
+    std::vector<Found> places;
     if (o.disk == 0 && disk.disks > 1) {
         // Every disk of the file, each named by the --disk N that opens it.
         out +=
@@ -176,7 +176,7 @@ int info_print(const Options& o) {
         if (!disk_report(image, disk, disk_prefix, image, out, places, error)) return refuse(error);
     }
     std::vector<std::string> lines;
-    for (const Place& p : places)
+    for (const Found& p : places)
         for (const std::string& d : fat_find_dirs_holding(*p.fat, is_save_file_name))
             lines.push_back(p.prefix + image + "::" + image_name_text(d));
     if (lines.empty()) {
