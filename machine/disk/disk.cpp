@@ -9,12 +9,12 @@
 
 namespace {
 
-// The kinds with a signature of their own first, longest signature before the ones it could
-// pass for (a D88 header is shapes, not magic, so after the magics it could hold); FDI and
-// HDI, whose header is only numbers, after every magic; VHD, read from the file's end, before
-// THD, whose header is a word and zeros; the raw floppies by size before DCP, whose head is
-// a shape a floppy's first sector may take; the raw hard disk, which any file could pass for
-// in a pinch, last.
+// The order the signatures need, written once: the kinds with a magic of their own (NHD, NFD,
+// Virtual98 FDD) first; D88, whose header is only a shape but whose disk name could start
+// with the short magics after it (Virtual98 HDD, SLH); FDI and HDI, a header of numbers
+// alone, after every magic; VHD, found at the file's end, before THD, whose header is a word
+// and zeros; the raw floppies by their size before DCP, whose head a floppy's first sector
+// could pass for; the raw hard disk, known only by its partition table adding up, last.
 constexpr ContainerKind KINDS[] = {
     {"NHD", nhd_detect, nhd_open},
     {"NFD", nfd_detect, nfd_open},
