@@ -78,14 +78,14 @@ TEST(ContainerPaths, AnNfdR1TrackWithARetriedSectorReadsItsNeighboursOwnBytes) {
         put32(f, 0x120 + 4 * t, uint32_t(at));
         put16(f, at, SECTORS);
         for (uint32_t r = 1; r <= SECTORS; r++) {
-            uint8_t* rec = &f[at + RECORD * r];
-            rec[0] = 0;
-            rec[1] = uint8_t(t);
-            rec[2] = uint8_t(r);
-            rec[3] = 3;
-            rec[10] = t == 0 && r == 3 ? 1 : 0;
+            const size_t rec = at + RECORD * r;
+            const bool retried = t == 0 && r == 3;
+            f[rec + 1] = uint8_t(t);
+            f[rec + 2] = uint8_t(r);
+            f[rec + 3] = 3;
+            f[rec + 10] = retried ? 1 : 0;
             f.resize(f.size() + SIZE, uint8_t(0x10 * t + r));
-            if (rec[10]) f.resize(f.size() + SIZE, 0xEE);  // the retry copy
+            if (retried) f.resize(f.size() + SIZE, 0xEE);  // the retry copy
         }
     }
     Scratch s;
