@@ -19,11 +19,11 @@
 #include "host/live/live.h"
 #include "host/live/wait.h"
 #include "host/place/image.h"
+#include "host/place/image_volume.h"
 #include "host/saves/history.h"
 #include "host/saves/save_place.h"
 #include "host/session/boot.h"
 #include "host/web/volume_web.h"
-#include "machine/disk/image_volume.h"
 #include "machine/display/screen.h"
 #include "machine/machine.h"
 
