@@ -40,12 +40,12 @@ class SavesE2E : public ::testing::Test {
    protected:
     df::Scratch s;
     std::string hist() const { return s.path("hist"); }
-    // The binary with TZ fixed and a home and state folder of the test's own, so that no run
-    // ever writes the user's history.
+    // The binary with TZ fixed and a home and state folder of the test's own (the local
+    // application data on Windows), so that no run ever writes the user's history.
     RunResult run(std::vector<std::string> args) {
-        return run_binary(
-            s.dir, args, "",
-            {"TZ=UTC", "HOME=" + s.path("home"), "XDG_STATE_HOME=" + s.path("state")});
+        return run_binary(s.dir, args, "",
+                          {"TZ=UTC", "HOME=" + s.path("home"), "XDG_STATE_HOME=" + s.path("state"),
+                           "LOCALAPPDATA=" + s.path("state")});
     }
     RunResult edit(const std::string& place, const std::string& script,
                    std::vector<std::string> extra = {}) {
@@ -161,7 +161,8 @@ TEST_F(SavesE2E, AScriptedRunKeepsNoHistoryUnlessAStoreIsNamedAndTheCommandsUseT
     ASSERT_EQ(edit(game, TWO_SAVES).status, 0);
     EXPECT_TRUE(tree(s.path("state")).empty());
     EXPECT_TRUE(tree(s.path("home")).empty());
-    // The commands keep into the user's store: $XDG_STATE_HOME/zrsedit/history.
+    // The commands keep into the user's store: $XDG_STATE_HOME/zrsedit/history
+    // (%LOCALAPPDATA%\\zrsedit\\history on Windows).
     const std::string from = demo_folder("from");
     ASSERT_EQ(run({"--import", from, game}).status, 0);
     const Json h = json({"--history", game, "--json"});
