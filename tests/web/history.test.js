@@ -102,6 +102,19 @@ test('two saves, then "Put back" of the first: its bytes again, and the history 
     {timeout: 10000});
   await page.waitForFunction(() => /Put back\./.test(
     document.getElementById('history-status').textContent), {timeout: 10000});
+  // "Download" of the newest version (what the put-back replaced) saves its bytes as a file.
+  await page.evaluate(() => {
+    window.zrsDownloads = [];
+    HTMLAnchorElement.prototype.click = function() {
+      const name = this.download;
+      window.zrsDownloads.push(fetch(this.href).then(r => r.arrayBuffer())
+        .then(b => ({name, bytes: Array.from(new Uint8Array(b))})));
+    };
+  });
+  await (await page.$$('#history-list li[data-slot="2"] .download'))[0].click();
+  const [got] = await page.evaluate(() => Promise.all(window.zrsDownloads));
+  assert.strictEqual(got.name, 'SAVE1.ZRS');
+  assert.deepStrictEqual(Buffer.from(got.bytes), saved);
   // The editor started again on the place, and goes on.
   assert.strictEqual(await page.evaluate(() => document.body.dataset.state), 'running');
 
