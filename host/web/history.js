@@ -141,8 +141,8 @@ const ZrsHistory = (() => {
       }
       list.append(h, ol);
     }
-    document.getElementById('history-empty').hidden = vs.length > 0;
-    panel().hidden = false;
+    // Shown once there is a version to show.
+    panel().hidden = vs.length === 0;
   }
 
   return {
