@@ -12,8 +12,14 @@
 
 namespace {
 
-// Files are bytes on POSIX hosts; the flag is named so that the intent reads here as well.
+// Files are bytes on POSIX hosts; the flag is named so that the intent reads here as well. No
+// file the editor opens (a save, an image) is handed to a program the host starts (the
+// desktop's file dialog), which would keep it open after the editor closed it.
+#ifdef O_CLOEXEC
+constexpr int BINARY = O_CLOEXEC;
+#else
 constexpr int BINARY = 0;
+#endif
 
 uint16_t dos_error(int err) {
     switch (err) {
