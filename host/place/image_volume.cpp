@@ -170,7 +170,7 @@ bool image_volume_open(const ImageRequest& req, ImageMounted& out, std::string& 
     size_t volume_count = vols.size();
     for (const ImageVolume* v : vols)
         for (const std::string& d : v->save_dirs) hits.push_back({disk, v, d});
-    const bool all_disks = req.disk == 0 && s.disk.disks > 1 && search;
+    const bool all_disks = req.other_disks && req.disk == 0 && s.disk.disks > 1 && search;
     if (all_disks) {
         others.resize(s.disk.disks - 1);
         for (unsigned k = 2; k <= s.disk.disks; k++) {

@@ -24,6 +24,9 @@ struct ImageRequest {
     std::function<bool(const std::string&)> wanted = nullptr;
     // The web page: a device put between the disk and its volumes (its journal of changes).
     std::function<SectorDevice(const SectorDevice&)> wrap_device = nullptr;
+    // Without --disk: the other disks of a D88 holding several searched too, their saves
+    // listed with the --disk N that opens them (the page, which cannot name a disk, says no).
+    bool other_disks = true;
 };
 
 struct ImageMounted {

@@ -260,6 +260,7 @@ bool open_image(const std::string& path, const char* dir, ImageMounted& image,
     ImageRequest req;
     req.image = name;
     req.wanted = is_save_file_name;
+    req.other_disks = false;  // the page opens the first disk of a D88 holding several
     auto journal = std::make_shared<SectorJournal>();
     req.wrap_device = [journal](const SectorDevice& d) { return device_journaled(d, journal); };
     if (dir) {
