@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "app/save.h"
+#include "host/place/image_volume.h"
 #include "machine/disk/device.h"
 #include "machine/disk/disk.h"
 #include "machine/disk/fat.h"
 #include "machine/disk/fat_internal.h"
 #include "machine/disk/image_file.h"
-#include "machine/disk/image_volume.h"
 #include "machine/machine.h"
 
 namespace {

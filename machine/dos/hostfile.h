@@ -69,6 +69,8 @@ int64_t host_from_local_time(const std::tm& local);
 // Closing a written file: its bytes, then the directory entry of a new file at `path`, on the
 // disk.
 bool host_flush(HostFd fd);
+// The bytes and the size only, not the times (the disk image's syncs).
+bool host_flush_data(HostFd fd);
 bool host_flush_entry(const std::string& path);
 bool host_close(HostFd fd);
 

@@ -245,6 +245,10 @@ bool host_flush(HostFd fd) {
     return FlushFileBuffers(handle_of(fd));
 }
 
+bool host_flush_data(HostFd fd) {
+    return host_flush(fd);
+}
+
 bool host_flush_entry(const std::string&) {
     // Windows gives no handle on a directory to flush without administrator rights; its file
     // systems commit a new file's entry with the file's own metadata, which host_flush has

@@ -10,8 +10,10 @@
 #include <regex>
 
 #include "app/save.h"
+#include "machine/disk/disk.h"
 #include "machine/disk/fat_internal.h"
-#include "machine/disk/image_volume.h"
+#include "machine/disk/image_file.h"
+#include "machine/disk/partition.h"
 #include "machine/machine.h"
 #include "tests/disk/disk_fixture.h"
 #include "tests/disk/reorder.h"
@@ -66,13 +68,25 @@ std::string findings(const Scratch& s, const Made& m) {
     return fsck_findings(s, vol, 0, m.vol_bytes);
 }
 
-bool mounted(const std::string& image, ImageMounted& out, std::string& error) {
-    ImageRequest req;
-    req.image = image;
-    req.dir = "\\SAVEDATA";
-    req.dir_given = true;
-    std::vector<std::string> several;
-    return image_volume_open(req, out, error, several);
+// The image's FAT volume (a hard disk's first partition) in \\SAVEDATA, and the disk under it.
+struct Mounted {
+    DiskImage disk;
+    std::shared_ptr<FatVolume> fat;
+    std::shared_ptr<ImageFile> file;
+};
+
+bool mounted(const std::string& image, Mounted& out, std::string& error) {
+    out = Mounted{};
+    if (!disk_open(image, 0, out.disk, error)) return false;
+    out.file = out.disk.file;
+    SectorDevice dev = out.disk.device;
+    if (out.disk.hard_disk) {
+        std::vector<Partition> parts;
+        if (!partitions_read(out.disk, parts, error) || parts.empty()) return false;
+        dev = device_slice(dev, parts[0].first, parts[0].sectors);
+    }
+    out.fat = fat_mount(dev, error);
+    return out.fat && fat_change_dir(*out.fat, "\\SAVEDATA", error);
 }
 
 // `count` empty files F000.DAT.. put into \SAVEDATA by mtools.
@@ -113,7 +127,7 @@ TEST_P(ImageReorder, EveryStateACutMayLeaveHoldsTheOldSaveOrTheNew) {
         // the end of the first FAT sector and its high half at the start of the second: the
         // directory, full, grows from there.
         ASSERT_TRUE(empty_files(s, hd_where, 0, 28 - (l.backup_before ? 1 : 0)));
-        ImageMounted im;
+        Mounted im;
         std::string error;
         ASSERT_TRUE(mounted(m.image, im, error)) << error;
         const uint32_t next = free_cluster(*im.fat, 2);
@@ -133,7 +147,7 @@ TEST_P(ImageReorder, EveryStateACutMayLeaveHoldsTheOldSaveOrTheNew) {
     if (l.setup == Setup::allocating) {
         // A filler up to the end of the first block, so that the next free clusters lie in the
         // second, which is not allocated; a backup from an earlier save before it.
-        ImageMounted im;
+        Mounted im;
         std::string error;
         ASSERT_TRUE(mounted(m.image, im, error)) << error;
         const Volume v = fat_volume(im.fat);
@@ -162,7 +176,7 @@ TEST_P(ImageReorder, EveryStateACutMayLeaveHoldsTheOldSaveOrTheNew) {
     const Bytes backup_new(loaded.bytes.begin(), loaded.bytes.end());
     std::vector<ImageFileEvent> log;
     {
-        ImageMounted im;
+        Mounted im;
         std::string error;
         ASSERT_TRUE(mounted(m.image, im, error)) << error;
         MachineConfig cfg;
@@ -185,7 +199,7 @@ TEST_P(ImageReorder, EveryStateACutMayLeaveHoldsTheOldSaveOrTheNew) {
         reorder::for_each_state(pristine, log, [&](const Bytes& state, const std::string& label) {
             SCOPED_TRACE(label);
             reorder::put_state(m.image, state, log);
-            ImageMounted im;
+            Mounted im;
             std::string error;
             ASSERT_TRUE(mounted(m.image, im, error)) << "the image opens: " << error;
             ASSERT_FALSE(im.fat->dev.read_only) << "the image can still be written";

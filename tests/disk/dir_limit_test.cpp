@@ -2,8 +2,10 @@
 // backup of a first save) is refused, never put at entry 65,537 where DOS would not see it.
 #include <gtest/gtest.h>
 
+#include "machine/disk/disk.h"
 #include "machine/disk/fat_internal.h"
-#include "machine/disk/image_volume.h"
+#include "machine/disk/image_file.h"
+#include "machine/disk/partition.h"
 #include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
 #include "tests/disk/vol_files.h"
@@ -12,14 +14,25 @@ using namespace disk_fixture;
 
 namespace {
 
-bool mounted(const std::string& image, ImageMounted& out) {
-    ImageRequest req;
-    req.image = image;
-    req.dir = "\\SAVEDATA";
-    req.dir_given = true;
-    std::string error;
-    std::vector<std::string> several;
-    return image_volume_open(req, out, error, several);
+// The image's FAT volume (a hard disk's first partition) in \\SAVEDATA, and the disk under it.
+struct Mounted {
+    DiskImage disk;
+    std::shared_ptr<FatVolume> fat;
+    std::shared_ptr<ImageFile> file;
+};
+
+bool mounted(const std::string& image, Mounted& out, std::string& error) {
+    out = Mounted{};
+    if (!disk_open(image, 0, out.disk, error)) return false;
+    out.file = out.disk.file;
+    SectorDevice dev = out.disk.device;
+    if (out.disk.hard_disk) {
+        std::vector<Partition> parts;
+        if (!partitions_read(out.disk, parts, error) || parts.empty()) return false;
+        dev = device_slice(dev, parts[0].first, parts[0].sectors);
+    }
+    out.fat = fat_mount(dev, error);
+    return out.fat && fat_change_dir(*out.fat, "\\SAVEDATA", error);
 }
 
 // \SAVEDATA grown to `entries` entries (a multiple of a cluster's), every free one given an
@@ -59,12 +72,14 @@ TEST(DirLimit, ADirectoryAtItsSixtyFiveThousandFiveHundredThirtySixEntriesIsNotG
     Scratch s;
     const Made m = make_image(s, Kind::hdi);
     {
-        ImageMounted im;
-        ASSERT_TRUE(mounted(m.image, im));
+        Mounted im;
+        std::string error;
+        ASSERT_TRUE(mounted(m.image, im, error)) << error;
         ASSERT_TRUE(fill_dir(*im.fat, 65536));
     }
-    ImageMounted im;
-    ASSERT_TRUE(mounted(m.image, im));
+    Mounted im;
+    std::string error;
+    ASSERT_TRUE(mounted(m.image, im, error)) << error;
     std::vector<uint32_t> sectors;
     ASSERT_TRUE(dir_sectors(*im.fat, im.fat->cwd, sectors));
     ASSERT_EQ(sectors.size() * im.fat->bps / 32, 65536u);

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "app/save.h"
+#include "host/place/image_volume.h"
 #include "host/place/notice.h"
-#include "machine/disk/image_volume.h"
 #include "machine/machine.h"
 #include "platform/dos.h"
 #include "tests/disk/disk_fixture.h"
