@@ -248,13 +248,13 @@ HostFd host_hold(const std::string& path, bool& elsewhere) {
     struct flock l {};
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fcntl(fd, F_GETLK, &l) != 0 ||
-        l.l_type != F_UNLCK) {
-        elsewhere = true;
-        ::close(fd);
-        return HOST_NO_FILE;
-    }
-    return fd;
+    // A host without BSD locks (the web page's file system) holds nothing and keeps no one out.
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    elsewhere = (!held && errno == EWOULDBLOCK) ||
+                (held && ::fcntl(fd, F_GETLK, &l) == 0 && l.l_type != F_UNLCK);
+    if (held && !elsewhere) return fd;
+    ::close(fd);
+    return HOST_NO_FILE;
 }
 
 void host_release(HostFd hold) {
