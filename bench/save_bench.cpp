@@ -335,6 +335,8 @@ bool vhd_allocating(const std::string& dir, double folder_ms) {
         }
         edit = loaded;
         edit.bytes[200] = uint8_t(i);
+        // The image put back is on the disk before the time starts: the save's syncs are its own.
+        if (!image_file_sync(*m.file)) return false;
         std::vector<ImageFileEvent> log;
         image_file_record(*m.file, &log);
         const double t0 = now_ms();
