@@ -96,7 +96,7 @@ TEST_F(GuideShots, EveryPictureIsWhatItsScriptDraws) {
             compared++;
         }
     }
-    EXPECT_GE(compared, 7);
+    EXPECT_GE(compared, 8);
 }
 
 }  // namespace
