@@ -1,7 +1,7 @@
 // The pages a reader follows: every relative link and picture of the README, CONTRIBUTING,
-// bench/README and docs/ leads to a file of the repository, and a link to a heading (#...)
-// to a heading that page has; the Windows pages, which the zip carries as plain text, hold no
-// link or picture at all.
+// bench/README and docs/ leads to a file of the repository that git does not ignore, and a
+// link to a heading (#...) to a heading that page has; the Windows pages, which the zip
+// carries as plain text, hold no link or picture at all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/portable.h"
 
 namespace {
 
@@ -30,6 +32,14 @@ std::vector<fs::path> pages() {
     for (const auto& e : fs::directory_iterator(SOURCE / "docs"))
         if (e.path().extension() == ".md") out.push_back(e.path());
     return out;
+}
+
+// In a git checkout, a file the repository ignores (a picture under a *.png rule) is missing
+// from every other checkout even though it lies here.
+bool ignored_by_git(const fs::path& file) {
+    if (!fs::exists(SOURCE / ".git")) return false;
+    return shell_run("git -C '" + SOURCE.string() + "' check-ignore -q '" +
+                     fs::relative(file, SOURCE).string() + "'") == 0;
 }
 
 // The page without its code: fenced and indented blocks and `spans` show text, not links.
@@ -102,6 +112,9 @@ TEST(DocsLinks, EveryRelativeLinkAndPictureResolves) {
             EXPECT_TRUE(fs::exists(to)) << l.target << " leads to no file";
             if (l.picture) {
                 EXPECT_TRUE(fs::is_regular_file(to)) << l.target;
+            }
+            if (fs::exists(to)) {
+                EXPECT_FALSE(ignored_by_git(to)) << l.target << " is ignored by git";
             }
             // A link into a directory must stay inside the repository.
             EXPECT_EQ(
