@@ -32,7 +32,9 @@ for pair in README.txt:windows.md README-ja.txt:windows-ja.md; do
     fail "${pair%%:*} does not start with a UTF-8 byte order mark"
   [ "$(tail -c +4 "$readme" | tr -d '\r' | wc -l)" = "$(grep -c $'\r$' "$readme")" ] ||
     fail "${pair%%:*} has a line without CRLF"
-  tail -c +4 "$readme" | tr -d '\r' | cmp -s - "$docs/${pair#*:}" ||
+  # The page's HTML comments, notes for its writers, are left out of the zip's copy.
+  perl -0pe 's/<!--[^>]*-->\n//g' "$docs/${pair#*:}" >"$work/page.txt"
+  tail -c +4 "$readme" | tr -d '\r' | cmp -s - "$work/page.txt" ||
     fail "${pair%%:*} is not docs/${pair#*:}"
 done
 
