@@ -39,16 +39,7 @@ Opened dropped;
 
 // What the title and the places file call the place `op` opened.
 Place place_of(const Opened& op) {
-    Place p;
-    const std::string dir = op.o.dir.empty() ? "." : op.o.dir;
-    if (op.where == GameDir::image) {
-        p.path = os_absolute_path(game_dir_image(dir));
-        p.partition = op.image.partition;
-        p.inner = op.image.dir;
-    } else {
-        p.path = os_absolute_path(dir);
-    }
-    return p;
+    return game_dir_place(op.o.dir, op.where, op.image);
 }
 
 // The options that open `arg`: those of the command line with DIR replaced, and the partition

@@ -18,9 +18,9 @@
 #include "host/live/live.h"
 #include "host/live/wait.h"
 #include "host/place/image.h"
+#include "host/place/image_volume.h"
 #include "host/session/boot.h"
 #include "host/web/volume_web.h"
-#include "machine/disk/image_volume.h"
 #include "machine/display/screen.h"
 #include "machine/machine.h"
 
@@ -191,6 +191,7 @@ bool open_image(const std::string& path, const char* dir, ImageMounted& image,
     ImageRequest req;
     req.image = name;
     req.wanted = is_save_file_name;
+    req.other_disks = false;  // the page opens the first disk of a D88 holding several
     auto journal = std::make_shared<SectorJournal>();
     req.wrap_device = [journal](const SectorDevice& d) { return device_journaled(d, journal); };
     if (dir) {
