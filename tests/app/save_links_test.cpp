@@ -2,7 +2,6 @@
 // file: the backup is written as a file of its own and the file the link led to keeps its
 // bytes. A save file that is a symbolic link is still edited where it leads.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,15 +43,18 @@ TEST_P(SaveLinks, ABackupThatIsALinkIsWrittenAsAFileOfItsOwn) {
     put(dir + "/SAVE1.ZRS", other_save);
     // The save file itself a symbolic link into another folder.
     put(real + "/SAVE0.ZRS", old_save);
-    ASSERT_EQ(::symlink((real + "/SAVE0.ZRS").c_str(), (dir + "/SAVE0.ZRS").c_str()), 0);
+    std::error_code ec;
+    std::filesystem::create_symlink(real + "/SAVE0.ZRS", dir + "/SAVE0.ZRS", ec);
+    if (ec) GTEST_SKIP() << "this host makes no symbolic links here: " << ec.message();
     for (const char* target : {"SAVE1.ZRS", "notes.txt"}) {
         SCOPED_TRACE(target);
         const std::string backup = dir + "/SAVE0.old", to = dir + "/" + target;
         std::filesystem::remove(backup);
         if (GetParam() == Link::symbolic)
-            ASSERT_EQ(::symlink(to.c_str(), backup.c_str()), 0);
+            std::filesystem::create_symlink(to, backup, ec);
         else
-            ASSERT_EQ(::link(to.c_str(), backup.c_str()), 0);
+            std::filesystem::create_hard_link(to, backup, ec);
+        ASSERT_FALSE(ec) << ec.message();
         put(real + "/SAVE0.ZRS", old_save);
         MachineConfig cfg;
         cfg.current_dir = dir;

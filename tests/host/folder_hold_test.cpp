@@ -2,10 +2,12 @@
 // and writing), the other cannot open that slot and the host says why; once the first is back
 // at the file list (a save file opened for reading only), the second may. A record lock that
 // another program holds on a save file is respected the same way.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -75,6 +77,9 @@ TEST_F(FolderHold, ASlotOpenInOneEditorIsRefusedToTheOtherUntilItIsBackAtTheList
     EXPECT_EQ(open_close(first, "SAVE0.ZRS", 2), DOS_ERR_ACCESS_DENIED);
 }
 
+// Another program's record lock, taken by a child process (POSIX; on Windows such a lock is
+// mandatory and refuses the editor's own reads and writes).
+#ifndef _WIN32
 TEST_F(FolderHold, AnotherProgramsLockOnASaveFileKeepsTheSlotClosed) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -101,5 +106,6 @@ TEST_F(FolderHold, AnotherProgramsLockOnASaveFileKeepsTheSlotClosed) {
     ::close(ready[0]);
     ::close(ready[1]);
 }
+#endif
 
 }  // namespace

@@ -4,6 +4,8 @@
 // moment that moves from round to round: every round either leaves fsck.fat finding nothing but
 // lost clusters, or the host said why a change was refused (the image changed by another
 // program, before or during a change), and then the image takes no more changes in that run.
+// mtools and a child process of the shell: POSIX hosts only.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,3 +152,5 @@ INSTANTIATE_TEST_SUITE_P(Images, LocklessWriter, ::testing::Values(Kind::fdi, Ki
                          [](const auto& info) { return std::string(kind_label(info.param)); });
 
 }  // namespace
+
+#endif  // _WIN32
