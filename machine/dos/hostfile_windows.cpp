@@ -276,24 +276,23 @@ uint16_t host_remove(const std::string& path) {
     return DeleteFileW(wide(path).c_str()) ? 0 : dos_error(GetLastError());
 }
 
-// A lock on a byte far past any save file's end: another editor's hold meets it, while this
-// process's reads and writes of the file's own bytes do not.
-constexpr DWORD HOLD_AT_HIGH = 0x7FFFFFFF;
-
+// A named object for the file (its volume and file index), not a handle on the file: another
+// editor's hold meets it, and the folder stays free to be renamed or removed. A lock another
+// program holds on the file is Windows' own, which refuses the editor's reads and writes.
 HostFd host_hold(const std::string& path, bool& elsewhere) {
     elsewhere = false;
-    const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return HOST_NO_FILE;
-    OVERLAPPED o{};
-    o.OffsetHigh = HOLD_AT_HIGH;
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) {
+    HostStat st;
+    if (!host_stat(path, true, st)) return HOST_NO_FILE;
+    const std::wstring name =
+        L"Local\\zrsedit-hold-" + std::to_wstring(st.device) + L"-" + std::to_wstring(st.inode);
+    const HANDLE m = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!m) return HOST_NO_FILE;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(m);
         elsewhere = true;
-        CloseHandle(h);
         return HOST_NO_FILE;
     }
-    return HostFd(reinterpret_cast<intptr_t>(h));
+    return HostFd(reinterpret_cast<intptr_t>(m));
 }
 
 void host_release(HostFd hold) {
