@@ -74,6 +74,7 @@ TEST_F(NoticeTest, AnImageChangedOnTheDiskSaysToReopenIt) {
 // save would go into a file nobody can reach, so it is refused, the new file at the name is
 // left as it is, and the line says why.
 TEST_F(NoticeTest, AnImageReplacedOrDeletedUnderItsNameIsNotWrittenAndSaysSo) {
+    int refused_by_host = 0;
     for (const bool deleted : {false, true}) {
         SCOPED_TRACE(deleted ? "deleted" : "renamed over");
         ImageRequest req;
@@ -89,10 +90,19 @@ TEST_F(NoticeTest, AnImageReplacedOrDeletedUnderItsNameIsNotWrittenAndSaysSo) {
         notice_place_opened({image, 0, mounted.dir}, &mounted);
         const std::string copy = dir + "/copy.fdi";
         std::filesystem::copy_file(image, copy, std::filesystem::copy_options::overwrite_existing);
+        std::error_code ec;
         if (deleted)
-            std::filesystem::remove(image);
+            std::filesystem::remove(image, ec);
         else
-            std::filesystem::rename(copy, image);
+            std::filesystem::rename(copy, image, ec);
+        if (ec) {
+            // Windows replaces and deletes no file that is open without sharing its deletion:
+            // there the case cannot arise.
+            machine_halt();
+            mounted = {};
+            refused_by_host++;
+            continue;
+        }
         const auto before = deleted ? 0 : std::filesystem::file_size(image);
         const auto time_before =
             deleted ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(image);
@@ -112,6 +122,7 @@ TEST_F(NoticeTest, AnImageReplacedOrDeletedUnderItsNameIsNotWrittenAndSaysSo) {
         mounted = {};
         if (deleted) std::filesystem::rename(copy, image);
     }
+    if (refused_by_host == 2) GTEST_SKIP() << "this host keeps an open file from being replaced";
 }
 
 // Another program that takes no lock, as the tests stand it in: at the device's first sync
