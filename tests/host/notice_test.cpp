@@ -89,7 +89,8 @@ TEST_F(NoticeTest, AnImageReplacedOrDeletedUnderItsNameIsNotWrittenAndSaysSo) {
         ASSERT_TRUE(machine_boot(cfg, &error)) << error;
         notice_place_opened({image, 0, mounted.dir}, &mounted);
         const std::string copy = dir + "/copy.fdi";
-        std::filesystem::copy_file(image, copy, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(copy);
+        std::filesystem::copy_file(image, copy);
         std::error_code ec;
         if (deleted)
             std::filesystem::remove(image, ec);
