@@ -20,6 +20,12 @@ bool image_host_identity(HostFd fd, ImageIdentity& id) {
     id.written = int64_t(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime);
     id.device = info.dwVolumeSerialNumber;
     id.inode = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    // A file deleted while open keeps its name until its last handle closes: it is no longer
+    // the one the name leads to.
+    FILE_STANDARD_INFO standard{};
+    if (GetFileInformationByHandleEx(handle_of(fd), FileStandardInfo, &standard, sizeof standard) &&
+        standard.DeletePending)
+        id.device = id.inode = UINT64_MAX;
     return true;
 }
 

@@ -96,9 +96,9 @@ TEST_F(NoticeTest, AnImageReplacedOrDeletedUnderItsNameIsNotWrittenAndSaysSo) {
             std::filesystem::remove(image, ec);
         else
             std::filesystem::rename(copy, image, ec);
-        if (ec) {
-            // Windows replaces and deletes no file that is open without sharing its deletion:
-            // there the case cannot arise.
+        if (ec || (deleted && std::filesystem::exists(image))) {
+            // Windows replaces no file that is open, and Wine deletes one only at its last
+            // close: there the name leads to the open file until then.
             machine_halt();
             mounted = {};
             refused_by_host++;
@@ -121,7 +121,7 @@ TEST_F(NoticeTest, AnImageReplacedOrDeletedUnderItsNameIsNotWrittenAndSaysSo) {
         }
         machine_halt();
         mounted = {};
-        if (deleted) std::filesystem::rename(copy, image);
+        if (deleted) std::filesystem::rename(copy, image, ec);
     }
     if (refused_by_host == 2) GTEST_SKIP() << "this host keeps an open file from being replaced";
 }
