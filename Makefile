@@ -12,7 +12,8 @@ WINDOWS_BUILD ?= build-windows
 BENCH_BUILD ?= build-bench
 BENCH_PROGRAMS = $(basename $(notdir $(wildcard bench/*.cpp)))
 
-.PHONY: deps build run test bench clean cp932-table web web-serve web-test windows
+.PHONY: deps build run test bench clean cp932-table web web-serve web-test windows \
+	test-unit test-e2e test-x11 test-package test-web test-wine test-fuzz
 
 deps:
 	@tools/install-deps.sh
@@ -33,11 +34,24 @@ test: build
 	@echo "running the tests in $(BUILD)"
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# One kind of test at a time, by its ctest label (unit, e2e, x11, package), or by its own
+# runner (web, wine, fuzz).
+test-unit test-e2e test-x11 test-package: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L '^$(patsubst test-%,%,$@)$$'
+
+test-web: web-test
+
+test-wine: windows build
+	@tests/wine/run.sh $(WINDOWS_BUILD) $(BUILD)
+
+test-fuzz:
+	@tests/fuzz/run.sh build-fuzzers
+
 bench: deps
 	@tools/install-deps.sh web
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRS_BENCH=ON \
 		-DZRS_WERROR=$(ZRS_WERROR) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves $(BENCH_PROGRAMS) \
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit zrsedit_linked make_demo_saves $(BENCH_PROGRAMS) \
 		>$(BENCH_BUILD)/build.log 2>&1 || (tail -30 $(BENCH_BUILD)/build.log; false)
 	@bench/run.sh $(BENCH_BUILD)
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/convert.h"
+#include "host/live/convert.h"
 
 namespace {
 

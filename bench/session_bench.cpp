@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "host/pump.h"
-#include "host/script.h"
+#include "host/script/pump.h"
+#include "host/script/script.h"
 #include "machine/machine.h"
 
 namespace {
@@ -156,7 +156,7 @@ void timer_request(void* ctx, bool blocking) {
         while (m.con.queue.empty()) hand(t);
         return;
     }
-    if (!pump_all_taken()) return;
+    if (!machine_input_taken()) return;
     if (!t.timing.empty()) {
         if (++t.settled < SETTLE_REQUESTS) return;
         (*t.samples)[t.timing].push_back(cpu_us() - t.started);

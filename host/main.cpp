@@ -1,13 +1,15 @@
-// Process entry: parses the command line and runs the editor on the stand-in machine.
+// Process entry: parses the command line, picks the front end (none for a headless run) and
+// runs the editor on the stand-in machine.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "host/info.h"
 #include "host/options.h"
-#include "host/os.h"
-#include "host/report.h"
-#include "host/run.h"
+#include "host/os/os.h"
+#include "host/place/info.h"
+#include "host/place/report.h"
+#include "host/session/session.h"
+#include "host/window_load.h"
 
 namespace {
 
@@ -31,7 +33,15 @@ int run(std::vector<std::string>& args) {
         return EXIT_OK;
     }
     if (o.info) return info_print(o);
-    return host_run(o);
+    const FrontEnd* front = nullptr;
+    if (!o.headless) {
+        front = window_front_end_load(error);
+        if (!front) {
+            report_failure(error);
+            return EXIT_MACHINE;
+        }
+    }
+    return host_run(o, front);
 }
 
 }  // namespace

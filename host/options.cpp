@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/os.h"
+#include "host/os/os.h"
 #include "machine/display/crtbios.h"
 
 namespace {

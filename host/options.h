@@ -1,6 +1,12 @@
-// The stand-in machine's command line (the editor itself reads none).
+// The stand-in machine's command line (the editor itself reads none), and the exit statuses of
+// the contract.
 #pragma once
 #include <string>
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_SCRIPT_RAN_OUT = 3;
+constexpr int EXIT_MACHINE = 4;
 
 struct Options {
     std::string dir;    // game directory ("" for the current one), or a disk image [::PATH]

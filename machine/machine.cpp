@@ -248,6 +248,12 @@ void machine_request_input(bool blocking) {
     if (blocking) throw InputExhausted{};
 }
 
+bool machine_input_taken(bool key_read) {
+    const Machine& m = *current;
+    if (!m.con.queue.empty()) return false;
+    return key_read || !m.mouse.installed || mouse_change_seen();
+}
+
 void machine_trace(const std::string& line) {
     if (current && current->trace_on) current->trace.push_back(line);
 }

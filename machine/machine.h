@@ -152,6 +152,14 @@ void machine_outp(uint16_t port, uint8_t value);
 // Called by the devices when the program asks for input.
 void machine_request_input(bool blocking);
 
+// Every input pump (the script's, the window's and the page's, the tests'): everything handed
+// to the machine has been taken, so the next input may be handed. The console queue is empty
+// and the last change of the mouse has been seen by the state queries it needs, two for a
+// button, so that a press is not released before a poll busy with the other button's change
+// has let it through (without a driver nobody can see it). `key_read`: the program is in a
+// read that blocks, which takes only a key byte, so only the queue counts.
+bool machine_input_taken(bool key_read = false);
+
 // dos_int21 and the console, for the calls tests follow: appends to the facility trace when
 // tracing is on.
 void machine_trace(const std::string& line);

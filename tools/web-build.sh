@@ -13,22 +13,13 @@ jobs=${JOBS:-6}
 export NODE_PATH=/usr/share/nodejs
 
 echo "web: the editor with emscripten, the page in $build/site (logs in $build)"
-mkdir -p "$build/tools"
 
-# A native tool, built again when one of its sources is newer than it.
-native_tool() {  # native_tool NAME SOURCES... [-- LINK ARGS...]
-  local name=$1 sources=() args=()
-  shift
-  while [ $# -gt 0 ] && [ "$1" != -- ]; do sources+=("$1"); shift; done
-  [ $# -gt 0 ] && shift && args=("$@")
-  local out=$build/tools/$name
-  if [ -x "$out" ] && [ -z "$(find "${sources[@]}" -newer "$out" 2>/dev/null | head -1)" ] &&
-     [ -z "$(find "$root/machine" "$root/tools" -name '*.h' -newer "$out" | head -1)" ]; then
-    return 0
-  fi
-  c++ -std=c++20 -O1 -I"$root" -o "$out" "${sources[@]}" "${args[@]}" ||
-    { echo "web: the native tool $name did not build" >&2; exit 1; }
-}
+# The native tools (the glyph table's, the demo saves', the icons'), built through the native
+# build's own targets from the same source lists, with neither SDL nor GoogleTest.
+cmake -S "$root" -B "$build/tools" -DZRS_TOOLS_ONLY=ON -DZRS_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZRS_WERROR="${ZRS_WERROR:-OFF}" >"$build/tools.log" 2>&1 &&
+  cmake --build "$build/tools" -j "$jobs" --target make_glyph_table make_demo_saves make_icon \
+    >>"$build/tools.log" 2>&1 || { tail -30 "$build/tools.log" >&2; echo "web: the native tools did not build" >&2; exit 1; }
 
 # Replaces `target` by `new` only when they differ, so that an unchanged file keeps its time.
 replace_if_changed() {  # replace_if_changed NEW TARGET
@@ -38,19 +29,11 @@ replace_if_changed() {  # replace_if_changed NEW TARGET
 # The glyph table: the Shinonome fonts rendered once through the host's FreeType, read in the
 # page as a character-generator dump.
 fonts=/usr/share/fonts/X11/misc
-native_tool make_glyph_table "$root/tools/make_glyph_table.cpp" \
-  "$root/machine/display/fontfile.cpp" "$root/machine/display/fontrom.cpp" \
-  "$root/machine/dos/hostfile_posix.cpp" "$root/machine/dos/dos_name.cpp" \
-  -- $(pkg-config --cflags --libs freetype2)
 "$build/tools/make_glyph_table" "$build/glyphs.rom.new" "$fonts/shnm8x16r.pcf.gz" "$fonts/shnmk16.pcf.gz"
 replace_if_changed "$build/glyphs.rom.new" "$build/glyphs.rom"
 
 # The demo saves, made by the same generator as for the window (the same bytes), and the list
 # the page copies into its private storage at each load.
-# (with the FAT code it writes images through, and the host file functions that code uses)
-native_tool make_demo_saves "$root/tools/make_demo_saves.cpp" "$root/tools/demo_image.cpp" \
-  "$root/tools/demo_floppy.cpp" $(ls "$root"/machine/disk/*.cpp | grep -v '_windows\.cpp$') \
-  "$root/machine/dos/hostfile_posix.cpp" "$root/machine/dos/dos_name.cpp"
 rm -rf "$build/demo.new"
 mkdir -p "$build/demo.new" "$build/demo"
 "$build/tools/make_demo_saves" "$build/demo.new"
@@ -63,7 +46,6 @@ rmdir "$build/demo.new"
 
 # The page's icons, cut from the README's file-list shot as the Linux icons are from the same
 # screen (the manifest that makes the page installable names them).
-native_tool make_icon "$root/tools/make_icon.cpp" -- -lpng
 mkdir -p "$build/icons"
 icons=()
 for s in 32 128 512; do

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "host/image.h"
+#include "host/place/image.h"
 #include "machine/dos/dos.h"
 #include "machine/dos/hostfile.h"
 

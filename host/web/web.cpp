@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "host/convert.h"
-#include "host/image.h"
-#include "host/keys.h"
-#include "host/live.h"
+#include "host/live/convert.h"
+#include "host/live/frame.h"
+#include "host/live/keys.h"
+#include "host/live/live.h"
+#include "host/live/wait.h"
+#include "host/place/image.h"
+#include "host/session/boot.h"
 #include "host/web/volume_web.h"
 #include "machine/disk/image_volume.h"
 #include "machine/display/screen.h"
@@ -50,9 +53,7 @@ struct WebEvent {
 struct Page {
     std::deque<WebEvent> events;  // handed by the page, not yet given to the machine
     LivePump live;
-    bool have_shown = false;
-    Planes planes{};
-    std::array<uint16_t, 16> palette{};
+    FrameWatch watch;  // what the canvas shows
     std::vector<uint32_t> pixels = std::vector<uint32_t>(SCREEN_W * SCREEN_H);
     uint32_t bells_seen = 0;
 };
@@ -92,37 +93,17 @@ void handle_queued(bool blocking) {
     }
 }
 
-// Converts and shows the screen where the planes or the palette changed; the pointer is
-// in the planes (the driver draws it there).
+// Converts and shows the screen where the planes or the palette changed.
 bool present_if_changed() {
-    const Machine& m = mach();
-    int y0 = 0, y1 = 0;
-    if (!page.have_shown || m.lio.palette != page.palette) {
-        y1 = SCREEN_H;
-    } else {
-        for (int y = 0; y < SCREEN_H; y++) {
-            const size_t at = size_t(y) * (SCREEN_W / 8);
-            for (int p = 0; p < 4; p++) {
-                if (std::memcmp(&m.planes[size_t(p)][at], &page.planes[size_t(p)][at],
-                                SCREEN_W / 8) != 0) {
-                    if (y1 == 0) y0 = y;
-                    y1 = y + 1;
-                    break;
-                }
-            }
-        }
-    }
-    if (y1 <= y0) return false;
-    page.planes = m.planes;
-    page.palette = m.lio.palette;
-    page.have_shown = true;
-    planes_to_argb(page.planes, page.palette, page.pixels.data());
+    const FrameRows rows = frame_check(page.watch);
+    if (!rows.changed()) return false;
+    planes_to_argb(page.watch.planes, page.watch.palette, page.pixels.data());
     // The canvas takes bytes R, G, B, A.
-    for (size_t i = size_t(y0) * SCREEN_W; i < size_t(y1) * SCREEN_W; i++) {
+    for (size_t i = size_t(rows.y0) * SCREEN_W; i < size_t(rows.y1) * SCREEN_W; i++) {
         const uint32_t c = page.pixels[i];
         page.pixels[i] = (c & 0xFF00FF00u) | (c >> 16 & 0xFF) | (c & 0xFF) << 16;
     }
-    zrs_web_show(reinterpret_cast<const uint8_t*>(page.pixels.data()), y0, y1);
+    zrs_web_show(reinterpret_cast<const uint8_t*>(page.pixels.data()), rows.y0, rows.y1);
     return true;
 }
 
@@ -133,12 +114,12 @@ void sound_bells() {
     zrs_web_beep();
 }
 
-// Hands the editor's wait to the browser for `ticks` of the clock at most.
-void sleep_for_input(uint32_t ticks, bool blocking) {
-    live_sleeping(page.live, ticks);
+// Hands the editor's wait to the browser for `ticks` of the clock at most; true when the time
+// ran out.
+bool sleep_for_input(uint32_t ticks, bool blocking) {
     const bool timed_out = zrs_web_wait(int((ticks * 1000 + 119) / 120)) != 0;
-    live_woke(page.live, timed_out);
     handle_queued(blocking);
+    return timed_out;
 }
 
 bool folder_write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -149,24 +130,11 @@ bool folder_remove(const std::string& name) {
     return zrs_web_remove(name.c_str()) != 0;
 }
 
+const LiveFront LIVE_PAGE = {
+    handle_queued, present_if_changed, sound_bells, sleep_for_input, nullptr, nullptr};
+
 void web_request(void*, bool blocking) {
-    handle_queued(blocking);
-    if (live_run_on(page.live, blocking)) return;
-    // Nothing to do: show the picture, then give the browser the time until input comes or
-    // a tick that may change the picture falls due. A read that must block stays here,
-    // raising the ticks itself, until a key byte comes.
-    live_shown(page.live, present_if_changed());
-    sound_bells();
-    if (!blocking) {
-        sleep_for_input(live_poll_sleep_ticks(page.live), false);
-        return;
-    }
-    while (!live_input_pending(blocking)) {
-        sleep_for_input(IDLE_SLOW_TICKS, true);
-        machine_clock_poll();
-        present_if_changed();
-        sound_bells();
-    }
+    live_request(page.live, LIVE_PAGE, blocking);
 }
 
 }  // namespace
@@ -211,7 +179,8 @@ namespace {
 
 // The volume of the image the page copied into the file system, in its directory: the save
 // directory found as the native host finds it, or `dir` when the user chose one.
-bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
+bool open_image(const std::string& path, const char* dir, ImageMounted& image,
+                std::string& current_dir, Volume& volume) {
     const size_t slash = path.rfind('/');
     const std::string name = path.substr(slash + 1);
     // The reasons name the image as the user knows it.
@@ -228,7 +197,6 @@ bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
         req.dir = *dir ? dir : "\\";
         req.dir_given = true;
     }
-    ImageMounted image;
     std::string error;
     std::vector<std::string> several;
     if (!image_volume_open(req, image, error, several)) {
@@ -243,8 +211,8 @@ bool open_image(const std::string& path, const char* dir, MachineConfig& c) {
         const std::string note = image_no_save_line(name, image);
         if (!note.empty()) std::fprintf(stderr, "zrsedit: %s\n", note.c_str());
     }
-    c.current_dir = image.dir;
-    c.volume = volume_web_image(image.fat, journal, name, WebFolder{folder_write, folder_remove});
+    current_dir = image.dir;
+    volume = volume_web_image(image.fat, journal, name, WebFolder{folder_write, folder_remove});
     return true;
 }
 
@@ -256,15 +224,21 @@ constexpr const char* WEB_GLYPHS = "/fonts/glyphs.rom";
 // The page starts the editor in the game folder it copied into the file system (argv[1]), or
 // in the disk image it copied there (--image PATH [DIR]).
 int main(int argc, char** argv) {
-    MachineConfig c;
-    c.ank_font = c.kanji_font = WEB_GLYPHS;
-    if (argc > 2 && std::strcmp(argv[1], "--image") == 0) {
-        if (!open_image(argv[2], argc > 3 ? argv[3] : nullptr, c)) return 4;
+    Options o;
+    o.ank_font = o.kanji_font = WEB_GLYPHS;
+    ImageMounted image;
+    Volume volume;
+    const bool in_image = argc > 2 && std::strcmp(argv[1], "--image") == 0;
+    if (in_image) {
+        if (!open_image(argv[2], argc > 3 ? argv[3] : nullptr, image, o.dir, volume)) return 4;
     } else {
-        c.current_dir = argc > 1 ? argv[1] : "/game";
-        c.volume = volume_web(c.current_dir, WebFolder{folder_write, folder_remove});
+        o.dir = argc > 1 ? argv[1] : "/game";
+        volume = volume_web(o.dir, WebFolder{folder_write, folder_remove});
     }
-    c.realtime = true;
+    MachineConfig c = session_config(o, in_image ? &image : nullptr);
+    // The page's files only: the browser's own environment holds no PATH of the player's.
+    c.volume = volume;
+    c.path_env.clear();
     std::string error;
     int status = 4;
     if (machine_boot(c, &error)) {
@@ -273,9 +247,8 @@ int main(int argc, char** argv) {
         page.bells_seen = m.con.bells;
         m.pump.fn = web_request;
         try {
-            status = zrs_main();
-        } catch (const DosExit& e) {
-            status = e.status;
+            bool again = false;
+            status = session_run_editor(again);
         } catch (const std::exception& e) {
             // The page must still learn that the editor has gone.
             std::fprintf(stderr, "zrsedit: stopped: %s\n", e.what());

@@ -124,7 +124,8 @@ bool image_file_begin_write(ImageFile& f) {
         return refuse(f, ImageRefusal::locked);
     uint64_t size = 0;
     FILETIME written{};
-    if (status(f.h, size, written) && size == f.size && CompareFileTime(&written, &f.written) == 0) {
+    if (status(f.h, size, written) && size == f.size &&
+        CompareFileTime(&written, &f.written) == 0) {
         f.refused = ImageRefusal::none;
         return true;
     }

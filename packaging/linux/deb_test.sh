@@ -84,6 +84,12 @@ for who in package build; do
   [ "$status" -eq 3 ] || { cat "$work/$who.log"; fail "$who binary: exit status $status, not 3"; }
 done
 cmp "$work/package.png" "$work/build.png" || fail "the package draws another file list"
+# A run with a window finds the window module where the package put it: with no display it is
+# the window itself that says so.
+status=0
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$root/usr/bin/zrsedit" \
+  --script steps.txt game >window.log 2>&1) || status=$?
+grep -q "no display" "$work/window.log" || { cat "$work/window.log"; fail "the package's window: status $status"; }
 
 # lintian: no error; what else it says is listed.
 status=0

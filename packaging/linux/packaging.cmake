@@ -9,8 +9,6 @@ set(ZRS_ICON_SIZES 128 64 32)
 set(ZRS_DEB_MAINTAINER "zrsedit maintainers <maintainers@users.noreply.c-seed-e4fdd339.example>"
     CACHE STRING "The Debian package's maintainer, as in its changelog")
 
-add_executable(make_icon tools/make_icon.cpp)
-target_link_libraries(make_icon PRIVATE PNG::PNG)
 
 set(icons)
 foreach(size ${ZRS_ICON_SIZES})
@@ -36,6 +34,8 @@ add_custom_target(zrs_package_files ALL
   DEPENDS ${icons} ${ZRS_PKG_OUT}/zrsedit.1.gz ${ZRS_PKG_OUT}/changelog.gz)
 
 install(TARGETS zrsedit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window, which the program loads only for a run with one.
+install(TARGETS zrsedit_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zrsedit)
 install(FILES ${ZRS_PKG}/zrsedit.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The image kinds, so that file managers offer "Open with zrsedit" (Debian's triggers of
 # shared-mime-info and desktop-file-utils update their caches when the package lands).
@@ -84,5 +84,5 @@ if(NOT ZRS_SANITIZE)
   add_test(NAME package.deb
            COMMAND bash ${ZRS_PKG}/deb_test.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:zrsedit>
                    $<TARGET_FILE:make_demo_saves>)
-  set_tests_properties(package.deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  set_tests_properties(package.deb PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()

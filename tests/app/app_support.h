@@ -20,12 +20,12 @@
 #include "machine/machine.h"
 #include "platform/screen.h"
 #include "tests/support/portable.h"
-#include "tests/support/script_pump.h"
+#include "tests/support/scripted_input.h"
 #include "ui/window/window.h"
 
 using Bytes = std::vector<uint8_t>;
 
-// The editor tests' name for the shared scripted input (tests/support/script_pump.h).
+// The editor tests' name for the shared scripted input (tests/support/scripted_input.h).
 using Pump = ScriptedInput;
 
 // All planes of a screen rectangle (pixels, x rounded out to whole bytes).

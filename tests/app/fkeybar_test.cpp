@@ -9,7 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/lio.h"
-#include "tests/support/script_pump.h"
+#include "tests/support/scripted_input.h"
 #include "tests/support/ui_fixture.h"
 #include "ui/text/text.h"
 

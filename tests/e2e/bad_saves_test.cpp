@@ -14,7 +14,7 @@
 #include "machine/machine.h"
 #include "platform/screen.h"
 #include "tests/e2e/editor_e2e.h"
-#include "tests/support/script_pump.h"
+#include "tests/support/scripted_input.h"
 #include "ui/window/window.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/os.h"
+#include "host/os/os.h"
 #include "tests/e2e/editor_e2e.h"
 #include "tests/e2e/spawn.h"
 

@@ -27,9 +27,9 @@ for src in "$root"/machine/*.cpp "$root"/machine/*/*.cpp; do
 done
 for t in "${targets[@]}"; do
   case "$t" in
-    script) sources+=("$root/host/$t.cpp") ;;
+    script) sources+=("$root/host/script/$t.cpp") ;;
     # The options name the host's default fonts in --help.
-    options) sources+=("$root/host/$t.cpp" "$root/host/os_posix.cpp") ;;
+    options) sources+=("$root/host/$t.cpp" "$root/host/os/os_posix.cpp") ;;
     disk) ;;
     editor) sources+=("$root"/platform/*.cpp "$root"/ui/*/*.cpp "$root"/app/*.cpp) ;;
     *) echo "unknown fuzz target '$t'" >&2; exit 2 ;;
@@ -60,8 +60,8 @@ machine=("$out"/obj/machine_*.o)
 for t in "${targets[@]}"; do
   objs=("$out/obj/tests_fuzz_${t}_fuzz.o" "${machine[@]}")
   case "$t" in
-    script) objs+=("$out/obj/host_$t.o") ;;
-    options) objs+=("$out/obj/host_$t.o" "$out/obj/host_os_posix.o") ;;
+    script) objs+=("$out/obj/host_script_$t.o") ;;
+    options) objs+=("$out/obj/host_$t.o" "$out/obj/host_os_os_posix.o") ;;
     editor)
       for src in "$root"/platform/*.cpp "$root"/ui/*/*.cpp "$root"/app/*.cpp; do
         objs+=("$(object "$src")")

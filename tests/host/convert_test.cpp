@@ -1,6 +1,6 @@
 // The window's picture against the screenshot's: both conversions of the planes give, pixel by
 // pixel, the colour number screen_capture reads through the palette as screen_rgb gives it.
-#include "host/convert.h"
+#include "host/live/convert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/idle.h"
+#include "host/live/idle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The interactive front ends' input-request rules on a booted machine, the test playing both
 // the front end (handing input) and the editor (its DOS and mouse queries).
-#include "host/live.h"
+#include "host/live/live.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The host's line when the DOS refused a write because the image changed on the disk since it
 // was opened: only the host can tell that from a refusal, and the user must reopen the image.
-#include "host/notice.h"
+#include "host/place/notice.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 
-#include "host/image.h"
+#include "host/place/image.h"
 #include "machine/disk/fat.h"
 #include "machine/machine.h"
 #include "platform/dos.h"

@@ -1,4 +1,4 @@
-#include "host/places.h"
+#include "host/place/places.h"
 
 #include <gtest/gtest.h>
 

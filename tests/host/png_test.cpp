@@ -1,4 +1,4 @@
-#include "host/png.h"
+#include "host/script/png.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

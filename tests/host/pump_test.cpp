@@ -1,6 +1,6 @@
 // The script pump on a booted machine without the editor: the test plays the editor's part
 // through the DOS and mouse services, as the editor's input loop calls them.
-#include "host/pump.h"
+#include "host/script/pump.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -208,19 +208,19 @@ TEST_F(PumpTest, KeyStepsPressThroughTheKeyDefinitions) {
 }
 
 TEST_F(PumpTest, CaptureKeepsTheScreenOfTheLastRequest) {
-    pump.capture = true;
+    pump.shot.on = true;
     start("byte 41\n");
     mach().planes[0][0] = 0x80;  // pixel (0, 0) in colour 1
     key_waiting();
-    EXPECT_TRUE(pump.captured);
-    EXPECT_EQ(pump.frame.pixels[0], 1);
+    EXPECT_TRUE(pump.shot.captured);
+    EXPECT_EQ(pump.shot.frame.pixels[0], 1);
     mach().planes[1][0] = 0x80;  // drawn with no request since: not in the picture yet
     EXPECT_EQ(read_key(), 0x41);
-    EXPECT_EQ(pump.frame.pixels[0], 1);
+    EXPECT_EQ(pump.shot.frame.pixels[0], 1);
     EXPECT_THROW(key_waiting(), InputExhausted);
-    EXPECT_EQ(pump.frame.pixels[0], 3);  // the request that ran out captured first
+    EXPECT_EQ(pump.shot.frame.pixels[0], 3);  // the request that ran out captured first
     mach().planes[2][0] = 0x80;
-    EXPECT_EQ(pump.frame.pixels[0], 3);
+    EXPECT_EQ(pump.shot.frame.pixels[0], 3);
 }
 
 TEST_F(PumpTest, ShotStepWritesTheScreenNow) {

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <map>
 
-#include "host/image.h"
+#include "host/place/image.h"
 #include "machine/disk/image_volume.h"
 #include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "input_pump.h"
 #include "input_support.h"
+#include "tests/support/scripted_input.h"
 #include "tests/support/ui_fixture.h"
 #include "ui/input/caret.h"
 #include "ui/input/mouse.h"
@@ -269,7 +269,7 @@ TEST_F(EventTest, LeftPressOnTheTitleOfADraggableWindowDrags) {
         mouse_host_move(x0 + 20, y0 + c.press_dy);
         mouse_host_button(0, true);
         bool caret_down_while_dragging = false;
-        ScriptPump pump;
+        ScriptedInput pump;
         pump.move(x0 + 20 + 80, y0 + c.press_dy + 32).then([&] {
             caret_down_while_dragging = caret_state().wanted == 0;
             mouse_host_button(0, false);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/script_pump.h"
+#include "tests/support/scripted_input.h"
 #include "tests/support/ui_fixture.h"
 #include "ui/text/glyph.h"
 #include "ui/text/text.h"

@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "input_pump.h"
 #include "input_support.h"
 #include "platform/screen.h"
+#include "tests/support/scripted_input.h"
 #include "tests/support/ui_fixture.h"
 #include "ui/input/zones.h"
 
@@ -42,7 +42,7 @@ TEST_F(MenuTest, CursorKeysMoveThePointerAndWrap) {
         reboot();
         win_push(&win);
         SCOPED_TRACE(testing::Message() << "item " << c.initial << " key " << c.key);
-        ScriptPump pump;
+        ScriptedInput pump;
         pump.idle().key(uint8_t(c.key)).key(KEY_RETURN);
         EXPECT_EQ(run(int16_t(c.initial)), c.expected);
         EXPECT_EQ(pointer_x(), home_x(c.expected));
@@ -57,7 +57,7 @@ TEST_F(MenuTest, CursorKeyWithNoItemUnderThePointerGoesToItemZero) {
         reboot();
         win_push(&win);
         SCOPED_TRACE(key);
-        ScriptPump pump;
+        ScriptedInput pump;
         pump.move(600, 380).idle().key(uint8_t(key)).key(KEY_RETURN);
         EXPECT_EQ(run(-1), 0);
     }
@@ -65,7 +65,7 @@ TEST_F(MenuTest, CursorKeyWithNoItemUnderThePointerGoesToItemZero) {
 
 TEST_F(MenuTest, ResultsOfKeysAndPresses) {
     static const char* const labels[10] = {"f1"};
-    using Script = std::function<void(ScriptPump&)>;
+    using Script = std::function<void(ScriptedInput&)>;
     auto press = [](int b) { return [b] { mouse_host_button(b, true); }; };
     struct Case {
         const char* name;
@@ -73,30 +73,34 @@ TEST_F(MenuTest, ResultsOfKeysAndPresses) {
         int16_t expected;
     } cases[] = {
         {"left press on an item",
-         [&](ScriptPump& p) { p.move(home_x(7), home_y(7)).idle().then(press(0)); }, 7},
+         [&](ScriptedInput& p) { p.move(home_x(7), home_y(7)).idle().then(press(0)); }, 7},
         {"Return on an item",
-         [&](ScriptPump& p) { p.move(home_x(3), home_y(3)).idle().key(KEY_RETURN); }, 3},
-        {"Return on no item", [&](ScriptPump& p) { p.move(600, 380).idle().key(KEY_RETURN); }, -1},
+         [&](ScriptedInput& p) { p.move(home_x(3), home_y(3)).idle().key(KEY_RETURN); }, 3},
+        {"Return on no item", [&](ScriptedInput& p) { p.move(600, 380).idle().key(KEY_RETURN); },
+         -1},
         {"Return after leaving a lit item",
-         [&](ScriptPump& p) {
+         [&](ScriptedInput& p) {
              p.move(home_x(3), home_y(3)).idle().move(600, 380).idle().key(KEY_RETURN);
          },
          -1},
         {"left press on the title band",
-         [&](ScriptPump& p) { p.move(home_x(0), win.y + win.title_h - 4).idle().then(press(0)); },
+         [&](ScriptedInput& p) {
+             p.move(home_x(0), win.y + win.title_h - 4).idle().then(press(0));
+         },
          -1},
         {"right press on an item",
-         [&](ScriptPump& p) { p.move(home_x(2), home_y(2)).idle().then(press(1)); }, -2},
-        {"right press outside", [&](ScriptPump& p) { p.move(600, 380).idle().then(press(1)); }, -2},
-        {"ESC on an item", [&](ScriptPump& p) { p.move(home_x(2), home_y(2)).idle().key(KEY_ESC); },
+         [&](ScriptedInput& p) { p.move(home_x(2), home_y(2)).idle().then(press(1)); }, -2},
+        {"right press outside", [&](ScriptedInput& p) { p.move(600, 380).idle().then(press(1)); },
          -2},
+        {"ESC on an item",
+         [&](ScriptedInput& p) { p.move(home_x(2), home_y(2)).idle().key(KEY_ESC); }, -2},
         {"f3 while an item is lit",
-         [&](ScriptPump& p) {
+         [&](ScriptedInput& p) {
              p.move(home_x(8), home_y(8)).idle().bytes({FKEY_PREFIX, '2'});
          },
          0x632},
         {"letters, digits and BS are ignored",
-         [&](ScriptPump& p) {
+         [&](ScriptedInput& p) {
              p.move(home_x(6), home_y(6)).idle().key('a').key('5').key(KEY_BS).key(KEY_RETURN);
          },
          6},
@@ -107,7 +111,7 @@ TEST_F(MenuTest, ResultsOfKeysAndPresses) {
         fkey_labels_current_set(labels);
         SCOPED_TRACE(c.name);
         const size_t held = mach().heap.blocks.size();
-        ScriptPump pump;
+        ScriptedInput pump;
         c.script(pump);
         EXPECT_EQ(run(-1), c.expected);
         EXPECT_EQ(pump.left(), 0u);
@@ -118,16 +122,16 @@ TEST_F(MenuTest, ResultsOfKeysAndPresses) {
 
 TEST_F(MenuTest, PointerOverABarLabelIsNoItem) {
     // The bar's label 2 has the same index as menu item 2: it must not be taken for it.
-    using Script = std::function<void(ScriptPump&)>;
+    using Script = std::function<void(ScriptedInput&)>;
     struct Case {
         const char* name;
         Script then;
         int16_t expected;
     } cases[] = {
-        {"Return", [](ScriptPump& p) { p.key(KEY_RETURN); }, -1},
+        {"Return", [](ScriptedInput& p) { p.key(KEY_RETURN); }, -1},
         {"left press gives the label's code",
-         [](ScriptPump& p) { p.then([] { mouse_host_button(0, true); }); }, 0x632},
-        {"cursor key starts from item 0", [](ScriptPump& p) { p.key(KEY_DOWN).key(KEY_RETURN); },
+         [](ScriptedInput& p) { p.then([] { mouse_host_button(0, true); }); }, 0x632},
+        {"cursor key starts from item 0", [](ScriptedInput& p) { p.key(KEY_DOWN).key(KEY_RETURN); },
          0},
     };
     for (const Case& c : cases) {
@@ -138,7 +142,7 @@ TEST_F(MenuTest, PointerOverABarLabelIsNoItem) {
         zones_add(screen_window(), bar, 7);
         fkey_zone_count_set(3);
         SCOPED_TRACE(c.name);
-        ScriptPump pump;
+        ScriptedInput pump;
         pump.move(18 * 8 + 4, 23 * 16 + 8).idle();
         c.then(pump);
         EXPECT_EQ(run(-1), c.expected);
@@ -151,7 +155,7 @@ TEST_F(MenuTest, ItemsAreDrawnInTheForegroundColour) {
     win.fg = 2;
     win.bg = 0;
     const Planes before = mach().planes;
-    ScriptPump pump;
+    ScriptedInput pump;
     pump.key(KEY_ESC);
     ASSERT_EQ(menu_select(&win, ITEMS, 2, 5, -1, 5, 7), -2);
     EXPECT_EQ(win.fg, 5);
@@ -162,7 +166,7 @@ TEST_F(MenuTest, AllocationFailureReturnsAtOnceDrawingNothing) {
     fill_pattern();
     const Planes before = mach().planes;
     mach().heap.fail_after = 0;
-    ScriptPump pump;
+    ScriptedInput pump;
     EXPECT_EQ(run(3), -1);
     EXPECT_EQ(pump.calls, 0);
     EXPECT_TRUE(mach().planes == before);
@@ -181,7 +185,7 @@ TEST_F(MenuTest, PointerLeftShownComesOffBeforeTheRaise) {
     mouse_host_move(210, 124);  // over both windows
     mouse_show();
     {
-        ScriptPump pump;
+        ScriptedInput pump;
         pump.key(KEY_ESC);
         EXPECT_EQ(menu_select(menu, ITEMS, 2, 5, -1, 7, 7), -2);
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/lio.h"
-#include "tests/support/script_pump.h"
+#include "tests/support/scripted_input.h"
 #include "tests/support/ui_fixture.h"
 #include "ui/input/caret.h"
 #include "ui/input/form.h"

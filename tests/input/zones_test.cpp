@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
-#include "input_pump.h"
 #include "input_support.h"
 #include "platform/crt.h"
 #include "platform/screen.h"
+#include "tests/support/scripted_input.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -86,16 +86,16 @@ TEST_F(ZonesTest, AllocationFailureRegistersNothing) {
 struct WaitCase {
     const char* name;
     int x, y;
-    std::function<void(ScriptPump&)> event;
+    std::function<void(ScriptedInput&)> event;
     EventCode expected;
     int16_t hot;
 };
 
 TEST_F(ZonesTest, WaitLightsTheZoneUnderThePointerAndTranslatesPresses) {
     auto press = [](int b) {
-        return [b](ScriptPump& p) { p.then([b] { mouse_host_button(b, true); }); };
+        return [b](ScriptedInput& p) { p.then([b] { mouse_host_button(b, true); }); };
     };
-    auto key = [](uint8_t k) { return [k](ScriptPump& p) { p.key(k); }; };
+    auto key = [](uint8_t k) { return [k](ScriptedInput& p) { p.key(k); }; };
     const WaitCase cases[] = {
         {"left press on a plain zone", cell_x(win, 1), cell_y(win, 0), press(0), EV_LBUTTON, 0},
         {"left press on a coded zone", cell_x(win, 5), cell_y(win, 0), press(0), 0x641, 1},
@@ -117,7 +117,7 @@ TEST_F(ZonesTest, WaitLightsTheZoneUnderThePointerAndTranslatesPresses) {
         zones_add(&win, zones, 7);
         Planes seen{};
         {
-            ScriptPump pump;
+            ScriptedInput pump;
             pump.move(c.x, c.y).then([&] { seen = screen_without_pointer(); });
             c.event(pump);
             EXPECT_EQ(evt_wait(&win, 0), c.expected);
@@ -136,7 +136,7 @@ TEST_F(ZonesTest, WaitLightsTheZoneUnderThePointerAndTranslatesPresses) {
 TEST_F(ZonesTest, MovingToANeighbourRestoresTheOldZoneFirst) {
     zones_add(&win, zones, 7);
     Planes first{}, second{}, away{};
-    ScriptPump pump;
+    ScriptedInput pump;
     pump.move(cell_x(win, 3), cell_y(win, 0))
         .then([&] { first = screen_without_pointer(); })
         .move(cell_x(win, 4), cell_y(win, 0))
@@ -154,7 +154,7 @@ TEST_F(ZonesTest, MovingToANeighbourRestoresTheOldZoneFirst) {
 TEST_F(ZonesTest, ColourlessZonesWorkWithoutChangingTheScreen) {
     zones_add(&win, zones, -1);
     Planes seen{};
-    ScriptPump pump;
+    ScriptedInput pump;
     pump.move(cell_x(win, 5), cell_y(win, 0))
         .then([&] { seen = screen_without_pointer(); })
         .then([] { mouse_host_button(0, true); });
@@ -176,7 +176,7 @@ TEST_F(ZonesTest, ZoneUnderACoveringWindowIsNotHit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
         {
-            ScriptPump pump;
+            ScriptedInput pump;
             pump.move(cell_x(win, c.column), cell_y(win, 0)).idle().then([] {
                 mouse_host_button(0, true);
             });
@@ -215,7 +215,7 @@ TEST_F(ZonesTest, OnlyTheWaitsWindowAndTheBarsZonesAreEligible) {
         SCOPED_TRACE(c.name);
         fkey_zone_count_set(c.bar_count);
         {
-            ScriptPump pump;
+            ScriptedInput pump;
             pump.move(c.x, c.y).idle().then([] { mouse_host_button(0, true); });
             EXPECT_EQ(evt_wait(&win, 0), c.expected);
         }
@@ -230,7 +230,7 @@ TEST_F(ZonesTest, ArrayEndingAtItsFirstRecordNeverLightsUp) {
     HotZone empty[2] = {{0, 0, 0, 0x641}, {0, 0, 4, 0x641}};
     zones_add(&win, empty, 7);
     Planes seen{};
-    ScriptPump pump;
+    ScriptedInput pump;
     pump.move(cell_x(win, 0), cell_y(win, 0))
         .then([&] { seen = screen_without_pointer(); })
         .then([] { mouse_host_button(0, true); });
@@ -240,7 +240,7 @@ TEST_F(ZonesTest, ArrayEndingAtItsFirstRecordNeverLightsUp) {
 }
 
 TEST_F(ZonesTest, KeyWaitPlacesTheTextCursorAtTheFirstCell) {
-    ScriptPump pump;
+    ScriptedInput pump;
     pump.key(KEY_ESC);
     EXPECT_EQ(evt_wait_key(&win), KEY_ESC);
     EXPECT_EQ(text_window(), &win);
@@ -253,7 +253,7 @@ TEST_F(ZonesTest, WaitKeepsTheCharacterGeneratorInCodeModeAndShowsTheCaretWhenAs
     text_window_set(&tw);
     bios_cg_mode(1);  // as start-up leaves it
     bool code_mode_seen = false, pointer_seen = false, caret_seen = false;
-    ScriptPump pump;
+    ScriptedInput pump;
     pump.then([&] {
             code_mode_seen = mach().crt.cg_mode == 0;
             pointer_seen = mach().mouse.shown;

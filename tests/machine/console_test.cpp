@@ -213,12 +213,12 @@ TEST_F(ConsoleTest, KeyNamesOfTheScript) {
 }
 
 // A pump that hands one scripted chunk per call and records how it was asked.
-struct ScriptPump {
+struct KeyFeed {
     std::vector<std::string> chunks;
     size_t next = 0;
     std::vector<bool> asked;  // the blocking flag of each call
     static void fn(void* ctx, bool blocking) {
-        auto* p = static_cast<ScriptPump*>(ctx);
+        auto* p = static_cast<KeyFeed*>(ctx);
         p->asked.push_back(blocking);
         if (p->next == p->chunks.size()) throw InputExhausted{};
         const std::string& c = p->chunks[p->next++];
@@ -227,9 +227,9 @@ struct ScriptPump {
 };
 
 TEST_F(ConsoleTest, BlockingReadAsksThePumpUntilAByteComes) {
-    ScriptPump pump;
+    KeyFeed pump;
     pump.chunks = {"", "", "ab", "c"};  // two steps that bring no key byte
-    mach().pump = InputPump{&ScriptPump::fn, &pump};
+    mach().pump = InputPump{&KeyFeed::fn, &pump};
 
     std::string got;
     for (int i = 0; i < 3; i++) {
@@ -260,9 +260,9 @@ TEST_F(ConsoleTest, WithoutAPumpABlockingReadEndsTheRun) {
 }
 
 TEST_F(ConsoleTest, StatusAndDirectInputAskWithoutBlocking) {
-    ScriptPump pump;
+    KeyFeed pump;
     pump.chunks = {"", "k", "", ""};
-    mach().pump = InputPump{&ScriptPump::fn, &pump};
+    mach().pump = InputPump{&KeyFeed::fn, &pump};
 
     Regs r;
     r.ax = 0x0B00;

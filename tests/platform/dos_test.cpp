@@ -121,9 +121,9 @@ TEST_F(DosTest, InterruptFlagAndPorts) {
     EXPECT_EQ(mach().port_writes[0], (std::pair<uint16_t, uint8_t>{0x68, 0x08}));
 }
 
-class ConsoleTest : public UiTest {};
+class PlatformConsoleTest : public UiTest {};
 
-TEST_F(ConsoleTest, LineOutputAndKeyBytes) {
+TEST_F(PlatformConsoleTest, LineOutputAndKeyBytes) {
     mach().con.output.clear();
     EXPECT_EQ(con_write_line("ready"), 10);
     con_put_byte('!');
@@ -138,7 +138,7 @@ TEST_F(ConsoleTest, LineOutputAndKeyBytes) {
     EXPECT_FALSE(con_key_ready());
 }
 
-TEST_F(ConsoleTest, KeyDefinitionsRoundTripAndTextScreen) {
+TEST_F(PlatformConsoleTest, KeyDefinitionsRoundTripAndTextScreen) {
     uint8_t saved[KEY_DEFS_SIZE] = {};
     con_read_keys(saved);
     EXPECT_EQ(std::memcmp(saved, mach().con.keydefs.data(), KEY_DEFS_SIZE), 0);

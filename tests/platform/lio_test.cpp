@@ -15,9 +15,9 @@ uint16_t word_at(const uint8_t* p, int at) {
     return uint16_t(p[at] | (p[at + 1] << 8));
 }
 
-class LioTest : public UiTest {};
+class PlatformLioTest : public UiTest {};
 
-TEST_F(LioTest, InitInstallsTheRomEntriesAndAReturnForC5) {
+TEST_F(PlatformLioTest, InitInstallsTheRomEntriesAndAReturnForC5) {
     for (int k = 0; k < 16; k++) {
         const uint8_t* e = mem_ptr(0xF990, uint16_t(6 + 4 * k), 2);
         ASSERT_NE(e, nullptr);
@@ -38,13 +38,13 @@ TEST_F(LioTest, InitInstallsTheRomEntriesAndAReturnForC5) {
     EXPECT_EQ(r.ax, 0x1234);
 }
 
-TEST_F(LioTest, InitReturnsTheBiosStatus) {
+TEST_F(PlatformLioTest, InitReturnsTheBiosStatus) {
     cfg.lio_fail_status = 0x07;
     reboot();
     EXPECT_EQ(lio_init(), 0x07);
 }
 
-TEST_F(LioTest, BlockFieldsAtTheirOffsetsOthersKept) {
+TEST_F(PlatformLioTest, BlockFieldsAtTheirOffsetsOthersKept) {
     ASSERT_EQ(lio_init(), 0);
     const uint8_t* b = lio_param_block();
 
@@ -98,7 +98,7 @@ TEST_F(LioTest, BlockFieldsAtTheirOffsetsOthersKept) {
     EXPECT_EQ(b[5], 6) << "+5 untouched by the screen call";
 }
 
-TEST_F(LioTest, EveryCallGoesWithFunctionCodeZero) {
+TEST_F(PlatformLioTest, EveryCallGoesWithFunctionCodeZero) {
     ASSERT_EQ(lio_init(), 0);
     mach().trace_on = true;
     lio_screen(3, 0, 0, 1);
@@ -117,7 +117,7 @@ TEST_F(LioTest, EveryCallGoesWithFunctionCodeZero) {
     EXPECT_EQ(calls, 6);
 }
 
-TEST_F(LioTest, ModeRegisterResetAfterEveryScreenCall) {
+TEST_F(PlatformLioTest, ModeRegisterResetAfterEveryScreenCall) {
     for (uint8_t fail : {uint8_t(0), uint8_t(0x05)}) {
         SCOPED_TRACE(int(fail));
         cfg.lio_fail_status = fail;
@@ -136,7 +136,7 @@ TEST_F(LioTest, ModeRegisterResetAfterEveryScreenCall) {
     }
 }
 
-TEST_F(LioTest, ClearingWithThreeAndFourPlanes) {
+TEST_F(PlatformLioTest, ClearingWithThreeAndFourPlanes) {
     struct Case {
         int16_t planes;
         int16_t palette_mode;
@@ -158,7 +158,7 @@ TEST_F(LioTest, ClearingWithThreeAndFourPlanes) {
     }
 }
 
-TEST_F(LioTest, TiledBoxReachesThePlanes) {
+TEST_F(PlatformLioTest, TiledBoxReachesThePlanes) {
     lio_init();
     lio_color(0, 0, 7, 2);
     // Two rows: line parity 0 in colour 5, parity 1 in colour 10.
@@ -171,7 +171,7 @@ TEST_F(LioTest, TiledBoxReachesThePlanes) {
     }
 }
 
-TEST_F(LioTest, PalettesFollowTheirRule) {
+TEST_F(PlatformLioTest, PalettesFollowTheirRule) {
     lio_init();
     auto expected = [](int i, bool sixteen) {
         uint16_t level = (!sixteen || i < 8) ? 15 : 10;

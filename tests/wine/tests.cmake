@@ -30,6 +30,7 @@ if(ZRS_HOST_BUILD)
 endif()
 foreach(t ${ZRS_WINE_X_TESTS})
   set_tests_properties(${t} PROPERTIES
+    LABELS wine
     SKIP_RETURN_CODE 77
     TIMEOUT 300
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine/${t}")
@@ -44,8 +45,8 @@ file(WRITE ${ZRS_RES}/zrsedit-ansi.manifest "${manifest}")
 file(READ ${ZRS_RES}/zrsedit.rc rc)
 string(REPLACE "zrsedit.manifest" "zrsedit-ansi.manifest" rc "${rc}")
 file(WRITE ${ZRS_RES}/zrsedit-ansi.rc "${rc}")
-add_executable(zrsedit_ansi host/main.cpp ${ZRS_RES}/zrsedit-ansi.rc)
-target_link_libraries(zrsedit_ansi PRIVATE zrs_host)
+add_executable(zrsedit_ansi ${ZRS_HOST_MAIN_SOURCES} ${ZRS_RES}/zrsedit-ansi.rc)
+target_link_libraries(zrsedit_ansi PRIVATE zrs_host_sdl zrs_host)
 target_compile_definitions(zrsedit_ansi PRIVATE ZRS_VERSION="${ZRS_VERSION}")
 set_target_properties(zrsedit_ansi PROPERTIES WIN32_EXECUTABLE ON)
 set_source_files_properties(${ZRS_RES}/zrsedit-ansi.rc PROPERTIES OBJECT_DEPENDS
@@ -55,3 +56,6 @@ add_dependencies(zrsedit_ansi zrsedit)
 add_test(NAME wine.japanese_paths
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/japanese_paths.sh $<TARGET_FILE:zrsedit>
                  $<TARGET_FILE:zrsedit_ansi> ${ZRS_HOST_BUILD}/make_demo_saves ${ZRS_FONT_DIR})
+
+# The kind of every test here, for `ctest -L wine`.
+set_tests_properties(wine.exe_header wine.japanese_paths PROPERTIES LABELS wine)

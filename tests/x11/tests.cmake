@@ -17,6 +17,7 @@ if(WIN32)
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/x11/${name}.sh
                      ${CMAKE_SOURCE_DIR}/tests/wine/exe.sh ${ZRS_HOST_BUILD}/make_demo_saves ${parts})
     set_tests_properties(x11.${name} PROPERTIES
+      LABELS wine
       SKIP_RETURN_CODE 77
       TIMEOUT 300
       ENVIRONMENT "ZRS_EXE=$<TARGET_FILE:zrsedit>;WINEPREFIX=${CMAKE_BINARY_DIR}/wine/x11.${name}")
@@ -58,6 +59,7 @@ foreach(entry ${ZRS_X11_TESTS})
   # X and SDL keep some allocations for the life of the process; only theirs are suppressed.
   # The places a window run remembers go to a configuration folder of the build's own.
   set_tests_properties(x11.${name} PROPERTIES
+    LABELS x11
     SKIP_RETURN_CODE 77
     TIMEOUT 120
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/x11/lsan.supp:print_suppressions=0;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/x11-config")

@@ -1,0 +1,107 @@
+#include "host/place/image.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "app/save.h"
+#include "host/place/report.h"
+#include "machine/dos/hostfile.h"
+
+namespace {
+
+GameDir refuse(const std::string& line, std::vector<std::string>* lines) {
+    if (lines)
+        lines->push_back(line);
+    else
+        report_failure(line);
+    return GameDir::refused;
+}
+
+}  // namespace
+
+bool is_save_file_name(const std::string& name) {
+    for (int slot = 0; slot < SLOT_COUNT; slot++)
+        if (name == slot_file_name(slot)) return true;
+    return false;
+}
+
+std::string image_no_save_line(const std::string& path, const ImageMounted& image) {
+    if (image.found || image.searched == 0) return "";
+    std::string line = path + ": no save file (" + slot_file_name(0) + ".." +
+                       slot_file_name(SLOT_COUNT - 1) + ") found ";
+    if (image.partition == 0) {
+        line += "on the disk; starting in its root directory";
+    } else {
+        line += image.searched == 1
+                    ? std::string("in its one FAT partition")
+                    : "in any of its " + std::to_string(image.searched) + " FAT partitions";
+        line += "; starting in the root directory of partition " + std::to_string(image.partition);
+    }
+    for (const std::string& p : image.passed_over) line += " (" + p + ")";
+    return line;
+}
+
+GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
+                      std::vector<std::string>* lines) {
+    note.clear();
+    const std::string dir = o.dir.empty() ? "." : o.dir;
+    ImageRequest req;
+    HostStat st;
+    const bool exists = host_stat(dir, true, st);
+    if (exists && st.kind == HostNodeKind::dir) {
+        if (o.partition || o.disk)
+            return refuse(std::string(o.partition ? "--partition" : "--disk") +
+                              " is for a disk image, and '" + dir + "' is a directory",
+                          lines);
+        return GameDir::folder;
+    }
+    if (exists && st.kind == HostNodeKind::file) {
+        req.image = dir;
+    } else if (image_split_arg(dir, req.image, req.dir)) {
+        req.dir_given = true;
+        if (req.dir.empty()) req.dir.assign(1, '\\');
+    } else {
+        return refuse("'" + dir + "' is not a directory or a disk image", lines);
+    }
+    req.disk = unsigned(o.disk);
+    req.partition = unsigned(o.partition);
+    req.wanted = is_save_file_name;
+    std::string error;
+    std::vector<std::string> several;
+    if (image_volume_open(req, image, error, several)) {
+        if (!req.dir_given) note = image_no_save_line(dir, image);
+        if (!note.empty() && !lines) std::fprintf(stderr, "zrsedit: %s\n", note.c_str());
+        return GameDir::image;
+    }
+    if (image.no_image && !req.dir_given)
+        return refuse("'" + dir + "' is not a directory or a disk image known here", lines);
+    refuse(error, lines);
+    for (const std::string& s : several) {
+        if (lines)
+            lines->push_back(s);
+        else
+            report_detail(s);
+    }
+    return GameDir::refused;
+}
+
+std::string game_dir_image(const std::string& dir) {
+    HostStat st;
+    if (host_stat(dir, true, st)) return st.kind == HostNodeKind::file ? dir : "";
+    std::string image, inner;
+    return image_split_arg(dir, image, inner) ? image : "";
+}
+
+bool folder_has_saves(const std::string& dir) {
+    std::vector<std::string> names;
+    if (!host_list_dir(dir, names)) return false;
+    for (const std::string& name : names) {
+        if (name.size() != 9) continue;
+        std::string up = name;
+        for (char& c : up) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+        if (up.compare(0, 4, "SAVE") == 0 && up[4] >= '0' && up[4] <= '9' &&
+            up.compare(5, 4, ".ZRS") == 0)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,169 @@
+#include "host/place/notice.h"
+
+#include <cstdio>
+
+#include "host/os/os.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr int SLOT_FILES = 10;
+
+NoticeShow window_show = nullptr;
+
+struct Watch {
+    uint32_t denied_seen = 0;
+    uint32_t refusals_seen = 0;
+    std::string name;  // the place's NAME
+    std::shared_ptr<ImageFile> file;
+    bool write_protected = false;  // the image's header says so
+};
+
+Watch watch;
+
+bool japanese() {
+    return os_locale_japanese();
+}
+
+// The save files the DOS sees as read-only in the current directory, "SAVE1.ZRS, SAVE3.ZRS".
+std::string read_only_saves() {
+    const Volume& v = mach().dos.volume;
+    std::string names;
+    if (!v.ops) return names;
+    for (int i = 0; i < SLOT_FILES; i++) {
+        const std::string name = "SAVE" + std::to_string(i) + ".ZRS";
+        VolNode node;
+        v.ops->resolve(v.state.get(), name, node);
+        if (node.type == VOL_FILE && (node.read_only || node.unreadable))
+            names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
+
+std::string image_line(ImageRefusal why, const std::string& name) {
+    const bool ja = japanese();
+    switch (why) {
+        case ImageRefusal::changed:
+            return ja ? "イメージ " + name +
+                            " は開いた後に他のプログラムが書き換えたため、何も書き込みませんでした"
+                            "。"
+                            "エミュレータを終了してから、イメージを開き直してください"
+                            "（ウィンドウへのドロップか Alt+O）"
+                      : "the image " + name +
+                            " was changed by another program since zrsedit opened it, so nothing "
+                            "was written: close the emulator and open the image again (drop it on "
+                            "the window, or Alt+O)";
+        case ImageRefusal::locked:
+            return ja ? "イメージ " + name +
+                            " は他のプログラム（エミュレータ？）が使っているため、何も書き込みませ"
+                            "んで"
+                            "した。そのプログラムを終了してから、もう一度セーブしてください"
+                      : "the image " + name +
+                            " is in use by another program (an emulator?), so nothing was written: "
+                            "close that program and save again";
+        case ImageRefusal::read_only:
+            return ja ? "イメージ " + name +
+                            " は読み取り専用のため書き込めません。書き込めるようにしてから開き直し"
+                            "て"
+                            "ください"
+                      : "the image " + name +
+                            " is read-only, so nothing can be written to it: make it writable and "
+                            "open it again";
+        case ImageRefusal::none: break;
+    }
+    return "";
+}
+
+// The file may be writable while the disk inside it is not: the emulator that made it keeps
+// the switch, and only its setting lets zrsedit write.
+std::string write_protected_line(const std::string& name) {
+    return japanese() ? "イメージ " + name +
+                            " はヘッダーで書き込み禁止（ライトプロテクト）に設定されているため書"
+                            "き込めません。エミュレータのディスク設定などで書き込み禁止を解除して"
+                            "から開き直してください"
+                      : "the image " + name +
+                            " is marked write-protected in its header, so nothing can be written "
+                            "to it: clear its write protection (in the emulator's disk settings) "
+                            "and open it again";
+}
+
+}  // namespace
+
+void notice_set_window(NoticeShow show) {
+    window_show = show;
+}
+
+void notice(const std::string& line, bool alert, bool said) {
+    if (!said) {
+        std::fprintf(stderr, "zrsedit: %s\n", line.c_str());
+        std::fflush(stderr);
+    }
+    if (window_show && !host_has_console()) window_show(line, alert);
+}
+
+std::string notice_slot_open() {
+    return japanese() ? "スロットを開いている間は、ほかのゲームを開けません。ESC "
+                        "でファイル一覧に戻ってから、もう一度開いてください"
+                      : "a slot is open, so nothing else can be opened now: go back to the file "
+                        "list (ESC) and open it again";
+}
+
+std::string notice_several(size_t count, const std::string& first) {
+    return japanese() ? std::to_string(count) + " 個が渡されました。最初の " + first + " を開きます"
+                      : std::to_string(count) + " places were given: opening the first, " + first;
+}
+
+std::string notice_cannot_open(const std::string& why) {
+    return japanese() ? "開けませんでした（" + why + "）。今のゲームはそのままです"
+                      : "cannot open it (" + why + "); the game open now stays";
+}
+
+std::string notice_no_saves(const std::string& name) {
+    return japanese() ? name +
+                            " にはセーブファイル（SAVE0.ZRS～SAVE9.ZRS）がありません。ゲームのフォ"
+                            "ルダかディスクイメージを、ウィンドウへのドロップか Alt+O で開いてく"
+                            "ださい"
+                      : "no save file (SAVE0.ZRS to SAVE9.ZRS) in " + name +
+                            ": open the game's folder or disk image by dropping it on the window, "
+                            "or with Alt+O";
+}
+
+void notice_place_opened(const Place& place, const ImageMounted* image) {
+    watch = Watch{};
+    watch.name = place_name(place);
+    watch.denied_seen = mach().dos.denied;
+    if (image && image->file) {
+        watch.file = image->file;
+        watch.refusals_seen = image_file_refusals(*image->file);
+        watch.write_protected = image->write_protected;
+    }
+}
+
+void notice_watch_refusals() {
+    const Machine& m = mach();
+    if (m.dos.denied == watch.denied_seen) return;
+    watch.denied_seen = m.dos.denied;
+    std::string line;
+    if (watch.file) {
+        const uint32_t refusals = image_file_refusals(*watch.file);
+        if (refusals != watch.refusals_seen)
+            line = image_line(image_file_refusal(*watch.file), watch.name);
+        else if (!image_file_writable(*watch.file))
+            line = image_line(ImageRefusal::read_only, watch.name);
+        else if (watch.write_protected)
+            line = write_protected_line(watch.name);
+        watch.refusals_seen = refusals;
+    }
+    if (line.empty()) {
+        const std::string names = read_only_saves();
+        if (!names.empty())
+            line = japanese()
+                       ? names +
+                             " は読み取り専用のため、開いて書き換えることができません。書き込"
+                             "めるようにしてから、もう一度選んでください"
+                       : names +
+                             " cannot be opened for editing, being read-only: make the "
+                             "files writable and choose the slot again";
+    }
+    if (!line.empty()) notice(line, true);
+}

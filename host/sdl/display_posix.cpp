@@ -1,0 +1,5 @@
+#include "host/sdl/display.h"
+
+float window_display_dpi(int) {
+    return 0;
+}

@@ -1,0 +1,131 @@
+#include "host/sdl/window_map.h"
+
+#include <SDL_keyboard.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WindowKeys, HostKeysAreThePcKeysUsersExpect) {
+    struct Case {
+        SDL_Keycode sym;
+        uint16_t mod;
+        PcKey key;
+    } cases[] = {
+        {SDLK_F1, 0, PCKEY_F1},
+        {SDLK_F10, 0, PCKEY_F10},
+        {SDLK_F1, KMOD_LSHIFT, PCKEY_SHIFT_F1},
+        {SDLK_F10, KMOD_RSHIFT, PCKEY_SHIFT_F10},
+        {SDLK_UP, 0, PCKEY_UP},
+        {SDLK_DOWN, 0, PCKEY_DOWN},
+        {SDLK_LEFT, KMOD_SHIFT, PCKEY_LEFT},
+        {SDLK_RIGHT, 0, PCKEY_RIGHT},
+        {SDLK_INSERT, 0, PCKEY_INS},
+        {SDLK_DELETE, 0, PCKEY_DEL},
+        {SDLK_HOME, 0, PCKEY_HOME},
+        {SDLK_HOME, KMOD_LSHIFT, PCKEY_SHIFT_HOME},
+        {SDLK_END, 0, PCKEY_HELP},
+        {SDLK_PAGEDOWN, 0, PCKEY_ROLLUP},
+        {SDLK_PAGEUP, 0, PCKEY_ROLLDOWN},
+        {SDLK_RETURN, 0, PCKEY_RETURN},
+        {SDLK_KP_ENTER, 0, PCKEY_RETURN},
+        {SDLK_ESCAPE, 0, PCKEY_ESC},
+        {SDLK_BACKSPACE, 0, PCKEY_BS},
+        {SDLK_TAB, 0, PCKEY_TAB},
+        {SDLK_a, KMOD_LCTRL, PCKEY_CTRL_A},
+        {SDLK_f, KMOD_RCTRL, PcKey(PCKEY_CTRL_A + 5)},
+        {SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, PcKey(PCKEY_CTRL_A + 25)},
+    };
+    for (const Case& c : cases) {
+        PcKey key = PCKEY_COUNT;
+        EXPECT_TRUE(window_key(c.sym, c.mod, key)) << SDL_GetKeyName(c.sym);
+        EXPECT_EQ(key, c.key) << SDL_GetKeyName(c.sym) << " mod " << c.mod;
+    }
+}
+
+TEST(WindowKeys, LettersComeAsTextAndAltEnterIsTheWindowsOwn) {
+    PcKey key = PCKEY_COUNT;
+    EXPECT_FALSE(window_key(SDLK_a, 0, key));  // typed: the text event brings it
+    EXPECT_FALSE(window_key(SDLK_SPACE, 0, key));
+    EXPECT_FALSE(window_key(SDLK_RETURN, KMOD_LALT, key));
+    EXPECT_TRUE(window_fullscreen_key(SDLK_RETURN, KMOD_LALT));
+    EXPECT_TRUE(window_fullscreen_key(SDLK_KP_ENTER, KMOD_RALT));
+    EXPECT_FALSE(window_fullscreen_key(SDLK_RETURN, 0));
+    EXPECT_EQ(key, PCKEY_COUNT);
+}
+
+TEST(WindowText, TypedTextBecomesShiftJisAndUntypableCharactersAreLeftOut) {
+    struct Case {
+        const char* utf8;
+        const char* sjis;
+        size_t refused;
+    } cases[] = {
+        {"5", "5", 0},
+        {"?", "?", 0},                    // a real question mark is no refusal
+        {"\xE3\x81\x82", "\x82\xA0", 0},  // あ
+        {"a\xE2\x82\xAC"
+         "b",
+         "ab", 1},                                    // € has no form
+        {"\xF0\x9F\x98\x80\xEF\xBD\xB1", "\xB1", 1},  // an emoji, then half-width ｱ
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string sjis;
+        EXPECT_EQ(window_text(c.utf8, sjis), c.refused) << c.utf8;
+        EXPECT_EQ(sjis, c.sjis) << c.utf8;
+    }
+}
+
+TEST(WindowLayout, LargestWholeFactorCentredOnBlack) {
+    struct Case {
+        int w, h, fit, ox, oy;
+    } cases[] = {
+        {640, 400, 1, 0, 0},       {1280, 800, 2, 0, 0},      {1500, 900, 2, 110, 50},
+        {1279, 1000, 1, 319, 300}, {1920, 1080, 2, 320, 140}, {3000, 1300, 3, 540, 50},
+        {600, 300, 1, 0, 0},  // smaller than the picture: its top left corner shows
+    };
+    for (const Case& c : cases) {
+        WindowLayout l = window_layout(c.w, c.h);
+        EXPECT_EQ(l.fit, c.fit) << c.w << "x" << c.h;
+        EXPECT_EQ(l.ox, c.ox) << c.w << "x" << c.h;
+        EXPECT_EQ(l.oy, c.oy) << c.w << "x" << c.h;
+    }
+}
+
+TEST(WindowLayout, DefaultScaleIsTheLargestThatFitsAtMostTwo) {
+    EXPECT_EQ(window_default_scale(1024, 740), 1);
+    EXPECT_EQ(window_default_scale(1280, 800), 2);
+    EXPECT_EQ(window_default_scale(1279, 1000), 1);
+    EXPECT_EQ(window_default_scale(3840, 2100), 2);
+    EXPECT_EQ(window_default_scale(320, 200), 1);
+    // A display of 150 % or 200 % allows 3 or 4, as far as they fit; 125 % stays at 2.
+    EXPECT_EQ(window_default_scale(3840, 2100, 192), 4);
+    EXPECT_EQ(window_default_scale(3840, 1590, 192), 3);
+    EXPECT_EQ(window_default_scale(2560, 1400, 144), 3);
+    EXPECT_EQ(window_default_scale(3840, 2100, 120), 2);
+    EXPECT_EQ(window_default_scale(1279, 1000, 192), 1);
+}
+
+TEST(WindowLayout, PointerMapsBothWaysAndTheBarsAreTheEdge) {
+    WindowLayout l = window_layout(1500, 900);  // factor 2 at (110, 50)
+    struct Case {
+        int wx, wy, x, y;
+    } cases[] = {
+        {110, 50, 0, 0}, {111, 51, 0, 0},       {112, 52, 1, 1},    {1389, 849, 639, 399},
+        {0, 0, 0, 0},    {1499, 899, 639, 399}, {107, 700, 0, 325},
+    };
+    for (const Case& c : cases) {
+        int x = -1, y = -1;
+        window_to_screen(l, c.wx, c.wy, x, y);
+        EXPECT_EQ(x, c.x) << c.wx << "," << c.wy;
+        EXPECT_EQ(y, c.y) << c.wx << "," << c.wy;
+    }
+    for (int x : {0, 1, 320, 639}) {
+        int wx = 0, wy = 0, bx = -1, by = -1;
+        screen_to_window(l, x, 399 - x % 400, wx, wy);
+        window_to_screen(l, wx, wy, bx, by);
+        EXPECT_EQ(bx, x);
+        EXPECT_EQ(by, 399 - x % 400);
+    }
+}
+
+}  // namespace
