@@ -34,6 +34,10 @@ mergeInto(LibraryManager.library, {
     if (Module['zrsBeep'] && !Module['zrsStopped']) Module['zrsBeep']();
   },
 
+  zrs_web_words: function(utf8) {
+    if (Module['zrsWords'] && !Module['zrsStopped']) Module['zrsWords'](UTF8ToString(utf8));
+  },
+
   zrs_web_ended: function(status) {
     if (Module['zrsEnded']) Module['zrsEnded'](status);
   },
