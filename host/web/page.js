@@ -16,6 +16,7 @@ const ime = document.getElementById('ime');
 const status = document.getElementById('status');
 const openSection = document.getElementById('open');
 const strip = document.getElementById('strip');
+const words = document.getElementById('words');
 let module = null;
 
 // The module's downloads, started as the page starts (index.html's preload links name them):
@@ -624,6 +625,7 @@ async function start(files, dir = null, ticket = choose(), notes = []) {
   body.dataset.state = 'loading';
   document.getElementById('loading').textContent = `Loading ${files.what} ...`;
   canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+  words.textContent = '';
   say(notes.join(' '));
   fit();
   const loaded = await files.load();
@@ -668,6 +670,7 @@ async function start(files, dir = null, ticket = choose(), notes = []) {
       again.focus();
     },
     zrsRefused: (line, choices) => { if (!mine.stopped) refused(files, line, choices); },
+    zrsWords: text => { if (!mine.stopped) words.textContent = text; },
     print: t => console.log(t),
     printErr: t => console.warn(t),
   });

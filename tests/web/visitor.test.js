@@ -463,3 +463,30 @@ test('save files dropped on the page open as if picked', async () => {
   await running(page);
   await ref.expectPicture(page, ref.pictures(demo, []), 'the dropped files\' list');
 });
+
+test('the live region tells what the screen says: the slot\'s window when it opens, the save ' +
+     'question, the item under the pointer', async () => {
+  const page = await newPage();
+  await page.goto(url + 'index.html?demo');
+  await running(page);
+  const region = await page.$eval('#words', e => [e.getAttribute('aria-live'), e.lang]);
+  assert.deepStrictEqual(region, ['polite', 'ja']);
+  const says = async (pattern, what) => {
+    await page.waitForFunction(p => new RegExp(p).test(document.getElementById('words').textContent),
+                               {timeout: 10000}, pattern.source)
+        .catch(async () => assert.fail(`${what}: ${await page.$eval('#words', e => e.textContent)}`));
+  };
+  await says(/ﾐｯｼｮﾝ ﾌｧｲﾙ/, 'the file list');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await says(/現在の保有武器 \(MAX\.9\)/, 'the slot opened');
+  await page.keyboard.press('Escape');
+  await says(/データをセーブしますか？/, 'the save question');
+  await page.keyboard.type('n');
+  // The pointer over the f10 label: the region says the lit item.
+  await page.evaluate(() => { document.getElementById('words').textContent = ''; });
+  const [x, y] = await b.screenPoint(page, 584, 377);
+  await page.mouse.move(x, y);
+  await says(/^終了$/, 'the lit label');
+});
