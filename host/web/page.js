@@ -722,10 +722,73 @@ document.getElementById('way-folder').hidden = !canPickFolder;
 document.getElementById('way-image-handle').hidden = !canWriteImage;
 document.getElementById('way-image-download').hidden = canWriteImage;
 
-function named(files, what, lock = null) {
+function named(files, what, lock = null, handle = null) {
   files.what = what;
   files.lock = lock;
+  files.handle = handle;
   return files;
+}
+
+// Two folders (or images) of one name are two places where the browser tells them apart
+// (isSameEntry): the tab holding a place's lock answers whether a handle is its own.
+const placesChannel = window.BroadcastChannel ? new BroadcastChannel('zrsedit places') : null;
+if (placesChannel) {
+  placesChannel.onmessage = async e => {
+    const {ask, lock, handle} = e.data;
+    if (!ask || !held || held.name !== lock || !current || !current.handle ||
+        !current.handle.isSameEntry)
+      return;
+    const same = await current.handle.isSameEntry(handle).catch(() => true);
+    placesChannel.postMessage({answer: ask, same});
+  };
+}
+// Whether the tab holding `lock` works on `handle`: null when no tab says (or cannot tell).
+function sameAsHolder(lock, handle) {
+  if (!placesChannel) return Promise.resolve(null);
+  const ask = Math.random().toString(36).slice(2);
+  return new Promise(resolve => {
+    const done = same => {
+      placesChannel.removeEventListener('message', heard);
+      clearTimeout(timer);
+      resolve(same);
+    };
+    const heard = e => { if (e.data.answer === ask) done(e.data.same); };
+    const timer = setTimeout(() => done(null), 500);
+    placesChannel.addEventListener('message', heard);
+    try {
+      placesChannel.postMessage({ask, lock, handle});
+    } catch (e) {
+      done(null);  // a handle this browser cannot send
+    }
+  });
+}
+// The lock of the place `handle` is: its kind and name, and a number after them where a tab
+// holds that name for another place of the same name.
+async function placeLock(kind, handle) {
+  if (!navigator.locks || !navigator.locks.query) return `zrsedit ${kind} ${handle.name}`;
+  for (let n = 0; ; n++) {
+    const name = `zrsedit ${kind} ${handle.name}` + (n ? ` #${n}` : '');
+    const {held: taken} = await navigator.locks.query();
+    if (!taken.some(l => l.name === name)) return name;
+    if (await sameAsHolder(name, handle) !== false || n >= 9) return name;
+  }
+}
+
+// The folder or image last opened through a handle, kept in this browser (IndexedDB), so that
+// a later visit opens it again with one click and the browser's permission question.
+function lastPlace(handle = undefined) {
+  return new Promise(resolve => {
+    const open = indexedDB.open('zrsedit', 1);
+    open.onupgradeneeded = () => open.result.createObjectStore('places');
+    open.onerror = () => resolve(null);
+    open.onsuccess = () => {
+      const store = open.result.transaction('places', handle ? 'readwrite' : 'readonly')
+                               .objectStore('places');
+      const r = handle ? store.put(handle, 'last') : store.get('last');
+      r.onsuccess = () => resolve(handle ? null : r.result || null);
+      r.onerror = () => resolve(null);
+    };
+  }).catch(() => null);
 }
 
 // Save files picked or dropped (the download path); none among them is told, and nothing
@@ -740,12 +803,19 @@ function openPicked(list) {
   return start(named(pickedFiles(files), 'the picked save files'), null, ticket, notes);
 }
 
-// A picked folder, written in place.
-function openFolder(dir) {
+// A picked folder, written in place, once the browser lets the page write it.
+async function openFolder(dir) {
   const ticket = choose();
-  const lock = 'zrsedit folder ' + dir.name;
+  if (!await mayWrite(dir)) {
+    if (ticket === chosen)
+      say(`No folder opened: the browser was not allowed to edit ${dir.name}.`);
+    return;
+  }
+  lastPlace(dir);
+  const lock = await placeLock('folder', dir);
   return inPlace(ticket, lock, 'The folder ' + dir.name,
-                 () => start(named(folderFiles(dir), 'the folder ' + dir.name, lock), null, ticket));
+                 () => start(named(folderFiles(dir), 'the folder ' + dir.name, lock, dir), null,
+                             ticket));
 }
 
 // Whether the page may write `handle`: asked now, while the user's click still counts, rather
@@ -782,9 +852,10 @@ async function openImage(handle) {
     showOpen();
     return;
   }
-  const lock = 'zrsedit image ' + handle.name;
+  lastPlace(handle);
+  const lock = await placeLock('image', handle);
   await inPlace(ticket, lock, 'The image ' + handle.name,
-                () => start(named(imageFile(handle), handle.name, lock), null, ticket));
+                () => start(named(imageFile(handle), handle.name, lock, handle), null, ticket));
 }
 
 const picker = document.getElementById('pick-files');
@@ -852,13 +923,7 @@ document.addEventListener('drop', e => {
   (async () => {
     const got = (await Promise.all(handles.map(h => h && h.catch(() => null)))).filter(h => h);
     const dir = got.find(h => h.kind === 'directory');
-    if (dir) {
-      if (!await mayWrite(dir)) {
-        say(`No folder opened: the browser was not allowed to edit ${dir.name}.`);
-        return;
-      }
-      return openFolder(dir);
-    }
+    if (dir) return openFolder(dir);
     const saves = gameFiles(files);
     if (saves.files.length || files.length !== 1) return openPicked(files);
     // One file that is not a save: a disk image.
@@ -869,6 +934,18 @@ document.addEventListener('drop', e => {
 });
 
 showStrip();
+// The place of the last visit offered again (not on the demo's page).
+if (!new URLSearchParams(location.search).has('demo')) {
+  lastPlace().then(handle => {
+    if (!handle) return;
+    const b = document.createElement('button');
+    b.id = 'open-again';
+    b.textContent = `Open ${handle.name} again`;
+    b.onclick = () => (handle.kind === 'directory' ? openFolder(handle) : openImage(handle))
+                          .catch(failed);
+    document.getElementById('open-buttons').append(b);
+  });
+}
 if (new URLSearchParams(location.search).has('demo')) {
   const ticket = choose();
   inPlace(ticket, 'zrsedit demo', 'The demo', async () => {

@@ -490,3 +490,56 @@ test('the live region tells what the screen says: the slot\'s window when it ope
   await page.mouse.move(x, y);
   await says(/^終了$/, 'the lit label');
 });
+
+// A page whose folder picker hands the private storage's folder `which`/SAVEDATA, filled with
+// the demo saves the first time.
+async function folderPage(which, viewport = DESKTOP) {
+  const page = await newPage(viewport);
+  await page.evaluateOnNewDocument(which => {
+    window.showDirectoryPicker = async () => {
+      const root = await navigator.storage.getDirectory();
+      const dir = await (await root.getDirectoryHandle(which, {create: true}))
+                            .getDirectoryHandle('SAVEDATA', {create: true});
+      for (const {name} of await (await fetch('demo/files.json')).json()) {
+        const w = await (await dir.getFileHandle(name, {create: true})).createWritable();
+        await w.write(await (await fetch('demo/' + name)).arrayBuffer());
+        await w.close();
+      }
+      return dir;
+    };
+  }, which);
+  await page.goto(url + 'index.html');
+  return page;
+}
+
+test('the folder of the last visit is offered again, and opens with one click', async () => {
+  const page = await folderPage('again');
+  await page.click('#open-folder');
+  await running(page);
+  assert.strictEqual(await page.evaluate(() => document.title), 'zrsedit: the folder SAVEDATA');
+  await page.keyboard.press('F10');
+  await page.keyboard.type('y');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 10000});
+  await page.reload();
+  await page.waitForSelector('#open-again', {timeout: 5000});
+  assert.strictEqual(await page.$eval('#open-again', e => e.textContent), 'Open SAVEDATA again');
+  await page.click('#open-again');
+  await running(page);
+  assert.strictEqual(await page.evaluate(() => document.title), 'zrsedit: the folder SAVEDATA');
+});
+
+test('two folders of one name are two places; the same folder in a second tab is one',
+     async () => {
+  const first = await folderPage('one');
+  await first.click('#open-folder');
+  await running(first);
+  const other = await folderPage('two');
+  await other.click('#open-folder');
+  await running(other);
+  const same = await folderPage('one');
+  await same.click('#open-folder');
+  await same.waitForFunction(() => document.body.dataset.state === 'elsewhere', {timeout: 10000});
+  assert.match(await same.$eval('#elsewhere-text', e => e.textContent), /SAVEDATA is open/);
+  // The first tab still has its editor.
+  assert.strictEqual(await first.evaluate(() => document.body.dataset.state), 'running');
+});
