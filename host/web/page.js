@@ -233,12 +233,17 @@ function showDownloads(files) {
     showDownloads(files);
   };
   const list = ns => ns.join(', ');
+  // (the second half left out where the window is small: page.css)
+  const more = document.createElement('span');
+  more.className = 'more';
   note.textContent = waiting.length ?
-      (done.length ? `Downloaded: ${list(done)}. ` : '') + `Not downloaded yet: ${list(waiting)}; ` +
-      'the changes are only in this page until you download them, then put them back where the ' +
-      'originals came from.' :
-      `Downloaded: ${list(names)}. Put them back where the originals came from; a later save ` +
-      'is offered here again.';
+      (done.length ? `Downloaded: ${list(done)}. ` : '') + `Not downloaded yet: ${list(waiting)}.` :
+      `Downloaded: ${list(names)}.`;
+  more.textContent = waiting.length ?
+      ' The changes are only in this page until you download them; then put them back where ' +
+      'the originals came from.' :
+      ' Put them back where the originals came from; a later save is offered here again.';
+  note.append(more);
   // The screen makes room for the bar when it comes or goes.
   if (wasHidden !== panel.hidden && running()) {
     fit();
@@ -462,11 +467,15 @@ matchMedia('(orientation: portrait)').addEventListener('change', () => {
   screenInView();
 });
 
-// The screen (and the strip) scrolled into view where part of it is out of the window.
+// The screen (and the strip) scrolled into view where part of it is out of the window or
+// under the downloads' bar: its bottom just above the bar (the heading in view too where
+// there is room for it), or its top at the window's top where there is not.
 function screenInView() {
-  const stage = document.getElementById('stage');
-  const r = stage.getBoundingClientRect();
-  if (r.top < 0 || r.bottom > window.innerHeight) stage.scrollIntoView();
+  const r = document.getElementById('stage').getBoundingClientRect();
+  const downloads = document.getElementById('downloads');
+  const room = window.innerHeight - (downloads.hidden ? 0 : downloads.offsetHeight);
+  if (r.top < 0 || r.bottom > room)
+    window.scrollBy(0, r.top < 0 || r.height > room ? r.top : r.bottom - room);
 }
 matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', fit);
 

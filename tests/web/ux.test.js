@@ -83,8 +83,9 @@ test('one button downloads the save, then its backup; the keys then still reach 
   made.push(downloads);
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-  // The runner's saves right after the page's, in the same minute (the list shows its time).
-  await ref.clearOfMinuteEnd(15);
+  // The runner's saves right after the page's, in the same minute (the list shows its time;
+  // on a loaded machine the save takes a while).
+  await ref.clearOfMinuteEnd(30);
   await save(page);
   const afterKey = ref.pictures(ref.demoFolder(), [...SAVE_STEPS, 'key DOWN']);
   const afterTwo = ref.pictures(ref.demoFolder(), [...SAVE_STEPS, 'key DOWN 2']);

@@ -88,10 +88,14 @@ function runnerSaved() {
   return {dir, backup, save: backup.replace(/old$/i, 'ZRS')};
 }
 
-// What the download folder holds now, finished files only, a while after the last click.
-async function downloaded(folder) {
-  await new Promise(r => setTimeout(r, 2500));
-  return fs.readdirSync(folder).filter(n => !/\.crdownload$/.test(n)).sort();
+// What the download folder holds, finished files only, once `name` is among them (10 s at
+// most: a loaded machine is slow) and a second more for any other.
+async function downloaded(folder, name) {
+  const list = () => fs.readdirSync(folder).filter(n => !/\.crdownload$/.test(n)).sort();
+  for (let i = 0; i < 100 && !list().includes(name); i++)
+    await new Promise(r => setTimeout(r, 100));
+  await new Promise(r => setTimeout(r, 1000));
+  return list();
 }
 
 // Whether leaving (a reload) asks first; it stays where it asks.
@@ -115,7 +119,7 @@ test('one click on the download button leaves each changed file downloaded whole
   const whole = n => fs.existsSync(path.join(downloads, n)) &&
       fs.readFileSync(path.join(downloads, n)).equals(fs.readFileSync(path.join(want.dir, n)));
   await page.click('#download-all');
-  await downloaded(downloads);
+  await downloaded(downloads, want.save);
   const note = await page.$eval('#download-note', e => e.textContent);
   const missing = [want.save, want.backup].filter(n => !whole(n));
   for (const n of missing) {
@@ -128,8 +132,9 @@ test('one click on the download button leaves each changed file downloaded whole
   assert.ok(whole(want.save), `${want.save} did not arrive with the first click`);
   // One click for each file still waiting, and every file is there, whole.
   for (let i = 0; i < 4 && await page.$eval('#download-all', e => !e.hidden); i++) {
+    const next = (await page.$eval('#download-all', e => e.textContent)).split(' ')[1];
     await page.click('#download-all');
-    await downloaded(downloads);
+    await downloaded(downloads, next);
   }
   assert.deepStrictEqual([want.save, want.backup].filter(n => !whole(n)), [],
                          'not downloaded after a click each');
