@@ -260,8 +260,8 @@ async function freshLoad(browser, url, conditions) {
                                                {...OFFLINE, offline: false});
     const repeatRatio = median(again.slow) / median(again.offline);
     console.log(`  repeat visit, slow   first picture ${median(again.slow).toFixed(0)} ms on the ` +
-                `slow link against ${median(again.offline).toFixed(0)} ms offline (medians of 5): ` +
-                `${repeatRatio.toFixed(2)}x   bound 1.3x  ${repeatRatio <= 1.3 ? 'ok' : 'OVER'}`);
+                `slow link against ${median(again.offline).toFixed(0)} ms offline (medians of ` +
+                `5): ${repeatRatio.toFixed(2)}x   bound 1.3x  ${repeatRatio <= 1.3 ? 'ok' : 'OVER'}`);
 
     await page.setViewport({width: 1400, height: 1000});
     await b.settle(page);

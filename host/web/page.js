@@ -434,7 +434,8 @@ document.addEventListener('click', e => {
     setTimeout(focusEditor, 0);
 });
 
-// The strip beside the screen: five keys of 44 pixels and their gaps, as page.css has them, and margins.
+// The strip beside the screen: five keys of 44 pixels and their gaps, as page.css has them,
+// and margins.
 const SIDE_STRIP = 5 * 44 + 4 * 4 + 8;
 
 // The screen as large as fits the window (the strip beside it in a landscape window where
@@ -701,7 +702,9 @@ async function start(files, dir = null, ticket = choose(), notes = []) {
     FS.utime(path, f.time, f.time);
   }
   body.dataset.state = 'running';
-  document.title = `zrsedit: ${files.what}`;
+  // (as the window's title: the place's name)
+  document.title =
+      'zrsedit - ' + (files.handle ? files.handle.name : files.what.replace(/^the /, ''));
   fit();
   // The screen (and the strip) in view, the heading too where the window has room for both.
   screenInView();

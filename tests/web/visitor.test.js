@@ -194,7 +194,7 @@ test('save files picked while the demo loads: one editor, on the picked files, k
   await ref.expectPicture(page, ref.pictures(mirror, []), 'the picked file\'s list');
   await page.keyboard.press('ArrowDown');
   await ref.expectPicture(page, ref.pictures(mirror, ['key DOWN']), 'a key on the picked list');
-  assert.strictEqual(await page.evaluate(() => document.title), 'zrsedit: the picked save files');
+  assert.strictEqual(await page.evaluate(() => document.title), 'zrsedit - picked save files');
   assert.deepStrictEqual(loading, ['loading', 'Loading the demo ...']);
   assert.deepStrictEqual(page.errors, []);
   await context.close();
@@ -476,10 +476,11 @@ test('the live region tells what the screen says: the slot\'s window when it ope
   await running(page);
   const region = await page.$eval('#words', e => [e.getAttribute('aria-live'), e.lang]);
   assert.deepStrictEqual(region, ['polite', 'ja']);
+  const words = () => page.$eval('#words', e => e.textContent);
   const says = async (pattern, what) => {
-    await page.waitForFunction(p => new RegExp(p).test(document.getElementById('words').textContent),
-                               {timeout: 10000}, pattern.source)
-        .catch(async () => assert.fail(`${what}: ${await page.$eval('#words', e => e.textContent)}`));
+    await page.waitForFunction(
+        p => new RegExp(p).test(document.getElementById('words').textContent), {timeout: 10000},
+        pattern.source).catch(async () => assert.fail(`${what}: ${await words()}`));
   };
   await says(/ﾐｯｼｮﾝ ﾌｧｲﾙ/, 'the file list');
   await page.keyboard.press('ArrowDown');
@@ -521,7 +522,7 @@ test('the folder of the last visit is offered again, and opens with one click', 
   const page = await folderPage('again');
   await page.click('#open-folder');
   await running(page);
-  assert.strictEqual(await page.evaluate(() => document.title), 'zrsedit: the folder SAVEDATA');
+  assert.strictEqual(await page.evaluate(() => document.title), 'zrsedit - SAVEDATA');
   await page.keyboard.press('F10');
   await page.keyboard.type('y');
   await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 10000});
@@ -530,7 +531,7 @@ test('the folder of the last visit is offered again, and opens with one click', 
   assert.strictEqual(await page.$eval('#open-again', e => e.textContent), 'Open SAVEDATA again');
   await page.click('#open-again');
   await running(page);
-  assert.strictEqual(await page.evaluate(() => document.title), 'zrsedit: the folder SAVEDATA');
+  assert.strictEqual(await page.evaluate(() => document.title), 'zrsedit - SAVEDATA');
 });
 
 test('two folders of one name are two places; the same folder in a second tab is one',
