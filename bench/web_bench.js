@@ -19,6 +19,7 @@ const {serve} = require(process.env.ZRS_SERVER || '../tools/web-serve.js');
 // The slow link: 1.6 Mbit/s down, 750 kbit/s up, 150 ms round trips.
 const SLOW = {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8,
               uploadThroughput: 750e3 / 8};
+const NO_LIMIT = {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1};
 const KiB = n => (n / 1024).toFixed(0) + ' KiB';
 
 function median(xs) {
@@ -157,6 +158,15 @@ async function loadDemo(page, url, conditions = null) {
   const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
   if (conditions) await cdp.send('Network.emulateNetworkConditions', conditions);
+  // The link's conditions hold for the page's service worker too (a target of its own), which
+  // fetches for the page on a repeat visit.
+  const workers = [];
+  for (const t of page.browserContext().targets().filter(t => t.type() === 'service_worker')) {
+    const w = await t.createCDPSession();
+    await w.send('Network.enable');
+    await w.send('Network.emulateNetworkConditions', conditions || NO_LIMIT);
+    workers.push(w);
+  }
   const files = new Map();
   cdp.on('Network.responseReceived', e => {
     files.set(e.requestId, {url: e.response.url, status: e.response.status,
@@ -171,6 +181,7 @@ async function loadDemo(page, url, conditions = null) {
   await new Promise(r => setTimeout(r, 500));
   const shift = await page.evaluate(() => window.zrsShift);
   await cdp.detach();
+  for (const w of workers) await w.detach();
   return {ms, shift, files: [...files.values()]};
 }
 
@@ -256,8 +267,6 @@ async function freshLoad(browser, url, conditions) {
       again.offline.push((await loadDemo(page, url, OFFLINE)).ms);
       if (i < 4) again.slow.push((await loadDemo(page, url, SLOW)).ms);
     }
-    await (await page.createCDPSession()).send('Network.emulateNetworkConditions',
-                                               {...OFFLINE, offline: false});
     const repeatRatio = median(again.slow) / median(again.offline);
     console.log(`  repeat visit, slow   first picture ${median(again.slow).toFixed(0)} ms on the ` +
                 `slow link against ${median(again.offline).toFixed(0)} ms offline (medians of ` +

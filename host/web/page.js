@@ -931,6 +931,7 @@ document.addEventListener('drop', e => {
   e.preventDefault();
   const items = [...e.dataTransfer.items].filter(i => i.kind === 'file');
   const files = [...e.dataTransfer.files];
+  if (!files.length) return;  // (text, a link: not a place to open)
   const handles = items.map(i => i.getAsFileSystemHandle ? i.getAsFileSystemHandle() : null);
   (async () => {
     const got = (await Promise.all(handles.map(h => h && h.catch(() => null)))).filter(h => h);

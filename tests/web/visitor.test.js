@@ -549,3 +549,42 @@ test('two folders of one name are two places; the same folder in a second tab is
   // The first tab still has its editor.
   assert.strictEqual(await first.evaluate(() => document.body.dataset.state), 'running');
 });
+
+test('"Open other files" while a slot is open asks first; what is opened then ends the editor',
+     async () => {
+  const page = await newPage();
+  await countingStarts(page);
+  await page.goto(url + 'index.html?demo');
+  await running(page);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await ref.expectPicture(page, ref.pictures(ref.demoFolder(), ['key DOWN', 'key RETURN'], true),
+                          'the slot open');
+  const asked = [];
+  let answer = false;
+  page.on('dialog', d => {
+    asked.push(d.message());
+    return answer ? d.accept() : d.dismiss();
+  });
+  await page.click('#open-other');
+  assert.ok(await inView(page, '#open-files'), 'the open buttons in view');
+  const picked = ref.demoFolder();
+  // Kept: the demo's editor goes on, its slot open.
+  await pick(page, picked);
+  await new Promise(r => setTimeout(r, 1000));
+  assert.strictEqual(asked.length, 1);
+  assert.match(asked[0], /slot is open/);
+  assert.strictEqual(await page.evaluate(() => [document.body.dataset.state, document.title]).then(
+      ([s, t]) => s + ' ' + t), 'running zrsedit - demo');
+  // Let go: the picked files' editor, the only one that answers.
+  answer = true;
+  await page.click('#open-other');
+  await pick(page, picked);
+  await page.waitForFunction(() => document.title === 'zrsedit - picked save files',
+                             {timeout: 20000});
+  await running(page);
+  assert.strictEqual(await page.evaluate(() => window.zrsStarts), 2);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await ref.expectPicture(page, ref.pictures(picked, ['key DOWN 2']), 'the picked list');
+});
