@@ -81,10 +81,12 @@ int weekday(int year, int month, int day) {
     return (year + year / 4 - year / 100 + year / 400 + offsets[(month - 1) % 12] + day) % 7;
 }
 
+}  // namespace
+
 // The 12 characters "Mmm dd hh:mm" of the 24-character time text of a DOS packed date and
 // time. The DOS library's time text writes the day with a leading zero ("Jan 05"), which the
 // host C library does not, so the text is made here; out-of-range fields give "???".
-void date_text(uint16_t date, uint16_t time, char out[13]) {
+void save_date_text(uint16_t date, uint16_t time, char out[13]) {
     static constexpr const char* days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -102,8 +104,6 @@ void date_text(uint16_t date, uint16_t time, char out[13]) {
     std::memcpy(out, text + 4, 12);
     out[12] = 0;
 }
-
-}  // namespace
 
 const char* slot_file_name(int slot) {
     if (slot < 0 || slot >= SLOT_COUNT) return "";
@@ -149,7 +149,7 @@ int16_t slot_labels_build() {
             return 1;
         }
         char when[13];
-        date_text(date, time, when);
+        save_date_text(date, time, when);
         std::snprintf(labels[i], SLOT_LABEL_SIZE, "%2d LEVEL %2d [%s]", i + 1,
                       unsigned(header[SAVE_LEVEL]), when);
         dos_close(h);

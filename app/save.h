@@ -22,6 +22,9 @@ const char* slot_file_name(int slot);
 // slot_edit, before it writes: the backup name, the first six characters of the save name and "old"
 // (a buffer of BACKUP_NAME_SIZE bytes).
 void backup_name_build(const char* save_name, char* out);
+// slot_labels_build, and the host's save commands that print dates as the labels show them:
+// "Mmm dd hh:mm" of a DOS packed date and time.
+void save_date_text(uint16_t date, uint16_t time, char out[13]);
 // Not called by the editor; tests read label i (zero-terminated, 30-byte buffer).
 const char* slot_label(int i);
 // The file list, as its menu items: all ten labels.

@@ -51,6 +51,9 @@ done
 
 "$here/startup.sh" "$build" || echo "  startup.sh did not run through"
 
+echo
+"$here/saves.sh" "$build" || echo "  saves.sh did not run through"
+
 "$build/session_bench"
 # The same interactions with the environment's PATH, as the binary runs them: the file list
 # then also looks for the missing saves along it.

@@ -30,6 +30,7 @@ zrs_sources(ZRS_HOST_OS_SOURCES host/os/*.cpp)
 zrs_sources(ZRS_HOST_PLACE_SOURCES host/place/*.cpp)
 zrs_sources(ZRS_HOST_SCRIPT_SOURCES host/script/*.cpp)
 zrs_sources(ZRS_HOST_LIVE_SOURCES host/live/*.cpp)
+zrs_sources(ZRS_HOST_SAVES_SOURCES host/saves/*.cpp)
 # The start that every run shares (the page's too), and the native runner over it.
 set(ZRS_HOST_BOOT_SOURCES ${ZRS_ROOT}/host/session/boot.cpp)
 zrs_sources(ZRS_HOST_SESSION_SOURCES host/session/*.cpp)

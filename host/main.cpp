@@ -8,6 +8,7 @@
 #include "host/os/os.h"
 #include "host/place/info.h"
 #include "host/place/report.h"
+#include "host/saves/commands.h"
 #include "host/session/session.h"
 #include "host/window_load.h"
 
@@ -33,6 +34,7 @@ int run(std::vector<std::string>& args) {
         return EXIT_OK;
     }
     if (o.info) return info_print(o);
+    if (o.command != SavesCommand::none) return saves_command_run(o);
     const FrontEnd* front = nullptr;
     if (!o.headless) {
         front = window_front_end_load(error);

@@ -1,7 +1,9 @@
 #include "host/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -29,7 +31,8 @@ enum class Value {
     kanji_font,
     font_rom,
     partition,
-    disk
+    disk,
+    history_dir
 };
 
 struct ValueOption {
@@ -42,7 +45,14 @@ constexpr ValueOption VALUE_OPTIONS[] = {
     {"--scale", Value::scale},       {"--ems-pages", Value::ems_pages},
     {"--ank-font", Value::ank_font}, {"--kanji-font", Value::kanji_font},
     {"--font-rom", Value::font_rom}, {"--partition", Value::partition},
-    {"--disk", Value::disk},
+    {"--disk", Value::disk},         {"--history-dir", Value::history_dir},
+};
+
+constexpr std::pair<const char*, SavesCommand> COMMANDS[] = {
+    {"--saves", SavesCommand::saves},     {"--show", SavesCommand::show},
+    {"--diff", SavesCommand::diff},       {"--export", SavesCommand::exportp},
+    {"--import", SavesCommand::importp},  {"--history", SavesCommand::history},
+    {"--restore", SavesCommand::restore},
 };
 
 // A PC-98 partition table has sixteen entries; a D88 file rarely more than a few disks.
@@ -59,6 +69,7 @@ bool set_value(Options& o, Value which, const std::string& name, const std::stri
         case Value::ank_font: o.ank_font = v; break;
         case Value::kanji_font: o.kanji_font = v; break;
         case Value::font_rom: o.font_rom = v; break;
+        case Value::history_dir: o.history_dir = v; break;
         case Value::scale:
             if (!parse_int(v, 1, 8, o.scale)) {
                 error = name + " wants a whole number from 1 to 8, not '" + v + "'";
@@ -124,7 +135,17 @@ bool options_parse(int argc, char** argv, Options& o, std::string& error) {
             o.version = true;
         else if (arg == "--first")
             o.first = true;
-        else {
+        else if (arg == "--json")
+            o.json = true;
+        else if (auto c = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
+                                       [&](const auto& e) { return arg == e.first; });
+                 c != std::end(COMMANDS)) {
+            if (o.command != SavesCommand::none && o.command != c->second) {
+                error = "only one of the save commands can be given at a time ('" + arg + "')";
+                return false;
+            }
+            o.command = c->second;
+        } else {
             std::string name = arg, value;
             bool inline_value = false;
             if (size_t eq = arg.find('='); eq != std::string::npos) {
@@ -148,6 +169,15 @@ bool options_parse(int argc, char** argv, Options& o, std::string& error) {
             }
             if (!set_value(o, opt->which, name, value, error)) return false;
         }
+    }
+    // A command's words are its own to check.
+    if (o.command != SavesCommand::none) {
+        o.words = dirs;
+        return true;
+    }
+    if (o.json) {
+        error = "--json goes with --saves, --show, --diff or --history";
+        return false;
     }
     // A desktop hands over every file the user picked: with --first the first one is opened.
     if (dirs.size() > 1 && !o.first) {
@@ -198,6 +228,28 @@ const char* usage_template() {
            "                      the first is opened, and a line says so\n"
            "  --help, --version   this text, the version\n"
            "\n"
+           "saves from the command line (the editor does not start; PLACE is written as DIR,\n"
+           "with --partition N or --disk N before it; SLOT is 1 to 10 as the file list\n"
+           "numbers them):\n"
+           "  --saves PLACE       the ten slots: file name, level and date, or absent\n"
+           "  --show PLACE SLOT   the save's level, date, nine weapons, items and supplies\n"
+           "  --diff PLACE SLOT   what differs between SAVEn.ZRS and its backup SAVEn.old\n"
+           "                      (exit 0: nothing, 1: something, 2: trouble)\n"
+           "  --export PLACE FOLDER  every SAVEn.ZRS and SAVEn.old into FOLDER, times kept;\n"
+           "                      never over a file already there\n"
+           "  --import FOLDER PLACE  each SAVEn.ZRS of FOLDER written as the editor saves:\n"
+           "                      the file it replaces to SAVEn.old and to the history\n"
+           "  --history PLACE [SLOT]  the versions the history keeps (1 = newest)\n"
+           "  --restore PLACE SLOT VERSION  that version back as the slot's save\n"
+           "  --json              --saves, --show, --diff, --history: one JSON value\n"
+           "  --history-dir DIR   the history store (default: the user's,\n"
+           "                      @HISTORY@; a scripted run keeps\n"
+           "                      none unless this is given)\n"
+           "history: before the editor or a command replaces, cuts or deletes a SAVEn.ZRS or\n"
+           "SAVEn.old, the file is kept in the store, one folder per place, one file per\n"
+           "version; identical versions once, at most ZRSEDIT_HISTORY_VERSIONS (50) per file\n"
+           "and ZRSEDIT_HISTORY_MB (64) MB in all, the oldest going first.\n"
+           "\n"
            "script: one step per line; blank lines and lines starting with # are skipped.\n"
            "A step is handed over only once the editor has taken the ones before it.\n"
            "  key NAME [N]        press a key N times (F1..F10, SHIFT+F1..SHIFT+F10, UP,\n"
@@ -230,7 +282,13 @@ std::string options_usage() {
     std::string ank = CHARGEN_DEFAULT_ANK, kanji = CHARGEN_DEFAULT_KANJI;
     os_default_fonts(ank, kanji);
     std::string text = usage_template();
-    for (const auto& [mark, path] : {std::pair{"@ANK@", &ank}, std::pair{"@KANJI@", &kanji}})
+#ifdef _WIN32
+    std::string history = "%LOCALAPPDATA%\\zrsedit\\history";
+#else
+    std::string history = "$XDG_STATE_HOME/zrsedit/history";
+#endif
+    for (const auto& [mark, path] :
+         {std::pair{"@ANK@", &ank}, std::pair{"@KANJI@", &kanji}, std::pair{"@HISTORY@", &history}})
         text.replace(text.find(mark), std::strlen(mark), *path);
     return text;
 }

@@ -2,6 +2,10 @@
 // the contract.
 #pragma once
 #include <string>
+#include <vector>
+
+// The commands that read or write the saves of a place and end without starting the editor.
+enum class SavesCommand { none, saves, show, diff, exportp, importp, history, restore };
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_USAGE = 2;
@@ -24,6 +28,10 @@ struct Options {
     bool first = false;    // --first: of several DIRs the first is opened ...
     int more_dirs = 0;     // ... and these many more were given
     bool info = false;     // --info: print what is in DIR and end
+    SavesCommand command = SavesCommand::none;
+    std::vector<std::string> words;  // a command's words (PLACE, SLOT, FOLDER, VERSION)
+    bool json = false;               // --json: the command's answer as one JSON value
+    std::string history_dir;         // --history-dir DIR ("" for the user's store)
     bool help = false, version = false;
 };
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/disk/image_volume.h"
+#include "machine/disk/image_survey.h"
 #include "tools/demo_floppy.h"
 #include "tools/demo_image.h"
 
@@ -215,16 +215,17 @@ int write_image(const std::string& path, uint32_t mb) {
         return 2;
     }
     std::string error;
-    std::vector<std::string> several;
-    ImageMounted m;
+    ImageSurvey m;
     const bool made = floppy != DemoFloppy::none ? demo_floppy_format(path, floppy, error)
                                                  : demo_image_format(path, mb, error);
-    if (!made || !image_volume_open(ImageRequest{path, "\\", true, 0, 0}, m, error, several) ||
-        !fat_make_dir(*m.fat, "\\SAVEDATA", error)) {
+    if (made && image_survey(path, 0, nullptr, nullptr, m, error) &&
+        (m.volumes.empty() || !m.volumes[0].fat))
+        error = m.volumes.empty() ? "no FAT partition" : m.volumes[0].why;
+    if (!made || !error.empty() || !fat_make_dir(*m.volumes[0].fat, "\\SAVEDATA", error)) {
         std::fprintf(stderr, "make_demo_saves: %s\n", error.c_str());
         return 1;
     }
-    const Volume vol = fat_volume(m.fat);
+    const Volume vol = fat_volume(m.volumes[0].fat);
     void* self = vol.state.get();
     for (const Slot& s : SLOTS) {
         const std::string name = "\\SAVEDATA\\SAVE" + std::to_string(s.file) + ".ZRS";

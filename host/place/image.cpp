@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "app/save.h"
+#include "host/os/os.h"
 #include "host/place/report.h"
+#include "machine/dos/dos_name.h"
 #include "machine/dos/hostfile.h"
 
 namespace {
@@ -29,7 +31,10 @@ std::string image_no_save_line(const std::string& path, const ImageMounted& imag
     if (image.found || image.searched == 0) return "";
     std::string line = path + ": no save file (" + slot_file_name(0) + ".." +
                        slot_file_name(SLOT_COUNT - 1) + ") found ";
-    if (image.partition == 0) {
+    if (image.all_disks) {
+        line += "on any of its " + std::to_string(image.disks) +
+                " disks; starting in the root directory of disk " + std::to_string(image.disk);
+    } else if (image.partition == 0) {
         line += "on the disk; starting in its root directory";
     } else {
         line += image.searched == 1
@@ -76,13 +81,27 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
     if (image.no_image && !req.dir_given)
         return refuse("'" + dir + "' is not a directory or a disk image known here", lines);
     refuse(error, lines);
-    for (const std::string& s : several) {
+    for (size_t i = 0; i < several.size(); i++) {
+        const std::string line = image.several_options[i] + several[i];
         if (lines)
-            lines->push_back(s);
+            lines->push_back(line);
         else
-            report_detail(s);
+            report_detail(line);
     }
     return GameDir::refused;
+}
+
+Place game_dir_place(const std::string& dir, GameDir where, const ImageMounted& image) {
+    Place p;
+    const std::string d = dir.empty() ? "." : dir;
+    if (where == GameDir::image) {
+        p.path = os_absolute_path(game_dir_image(d));
+        p.partition = image.partition;
+        p.inner = image_name_text(image.dir);  // the host's text, as DIR names it
+    } else {
+        p.path = os_absolute_path(d);
+    }
+    return p;
 }
 
 std::string game_dir_image(const std::string& dir) {
@@ -95,13 +114,7 @@ std::string game_dir_image(const std::string& dir) {
 bool folder_has_saves(const std::string& dir) {
     std::vector<std::string> names;
     if (!host_list_dir(dir, names)) return false;
-    for (const std::string& name : names) {
-        if (name.size() != 9) continue;
-        std::string up = name;
-        for (char& c : up) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
-        if (up.compare(0, 4, "SAVE") == 0 && up[4] >= '0' && up[4] <= '9' &&
-            up.compare(5, 4, ".ZRS") == 0)
-            return true;
-    }
+    for (const std::string& name : names)
+        if (is_save_file_name(dos_name_key(name))) return true;
     return false;
 }

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "host/options.h"
-#include "machine/disk/image_volume.h"
+#include "host/place/image_volume.h"
+#include "host/place/places.h"
 
 enum class GameDir { folder, image, refused };
 
@@ -24,6 +25,10 @@ bool is_save_file_name(const std::string& name);
 // The line for an image named alone in which `image` found no save file: it names the image
 // and where the saves were looked for. Empty when they were found.
 std::string image_no_save_line(const std::string& path, const ImageMounted& image);
+
+// The session, for the title and the places file: the place DIR opened as `where` (the image
+// `image`), its path from the root and the directory inside an image in the host's text.
+Place game_dir_place(const std::string& dir, GameDir where, const ImageMounted& image);
 
 // host_run: the image file DIR names (DIR itself, or IMAGE of IMAGE::PATH); "" for a folder.
 std::string game_dir_image(const std::string& dir);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/place/image.h"
+#include "host/place/image_volume.h"
 #include "machine/disk/disk.h"
 #include "machine/disk/fat_info.h"
-#include "machine/disk/image_volume.h"
 #include "machine/disk/partition.h"
 #include "machine/dos/hostfile.h"
 
@@ -76,10 +76,66 @@ int folder_info(const std::string& dir) {
     return EXIT_OK;
 }
 
-struct Place {
+struct Found {
     std::string prefix;  // "--partition N " / "--disk N " where the image needs it
     std::shared_ptr<FatVolume> fat;
 };
+
+// One disk of the image: its container line (named "disk N" when the file holds several),
+// its partitions and volumes into `out`, its FAT volumes into `places`. False with the
+// refusal line in `error`.
+bool disk_report(const std::string& image, const DiskImage& disk, const std::string& disk_prefix,
+                 const std::string& head, std::string& out, std::vector<Found>& places,
+                 std::string& error) {
+    const SectorDevice& dev = disk.device;
+    // A raw floppy is read in units smaller than its sectors: its geometry tells their size.
+    const uint64_t bytes = dev.sectors * dev.sector_size,
+                   chs = uint64_t(disk.cylinders) * disk.heads * disk.track_sectors;
+    const uint64_t sector = chs && bytes % chs == 0 ? bytes / chs : dev.sector_size;
+    out += head + ": " + disk.kind + ", " + std::to_string(disk.cylinders) + " cylinders x " +
+           std::to_string(disk.heads) + " heads x " + std::to_string(disk.track_sectors) +
+           " sectors, " + std::to_string(sector) + "-byte sectors (" + std::to_string(bytes) +
+           " bytes" + (dev.read_only ? ", read-only" : "") + ")\n";
+    if (!disk.hard_disk) {
+        auto fat = fat_mount(dev, error);
+        if (!fat) return error = image + ": " + error, false;
+        out += volume_line(*fat);
+        places.push_back({disk_prefix, fat});
+        return true;
+    }
+    std::vector<Partition> parts;
+    if (!partitions_read(disk, parts, error)) return error = image + ": " + error, false;
+    if (parts.empty()) return error = image + ": the partition table holds no partition", false;
+    unsigned fat_parts = 0;
+    for (const Partition& p : parts) fat_parts += p.fat;
+    const size_t before = places.size();
+    for (const Partition& p : parts) {
+        const uint64_t per_cyl = uint64_t(disk.heads) * disk.track_sectors;
+        out += "partition " + std::to_string(p.number) + " \"" + image_name_text(p.name) +
+               "\": mid " + hex2(p.mid) + ", sid " + hex2(p.sid) + " " + sid_name(p.sid) +
+               ", start sector " + std::to_string(p.first) + " (cylinder " +
+               std::to_string(p.first / per_cyl) + "), " + std::to_string(p.sectors) +
+               " sectors, " + (p.bootable ? "bootable" : "not bootable") + ", " +
+               (p.active ? "active" : "sleeping") + "\n";
+        if (!p.fat) {
+            out += "  not a FAT partition\n";
+            continue;
+        }
+        std::string why;
+        auto fat = fat_mount(device_slice(dev, p.first, p.sectors), why);
+        if (!fat) {
+            out += "  cannot be used: " + why + "\n";
+            continue;
+        }
+        out += volume_line(*fat);
+        places.push_back(
+            {(fat_parts > 1 ? "--partition " + std::to_string(p.number) + " " : "") + disk_prefix,
+             fat});
+    }
+    if (places.size() == before)
+        return error = image + ": no FAT partition that can be used", false;
+    return true;
+}
 
 }  // namespace
 
@@ -98,60 +154,37 @@ int info_print(const Options& o) {
             return refuse("'" + image + "' is not a directory or a disk image known here");
         return refuse(error);
     }
-    const SectorDevice& dev = disk.device;
-    // A raw floppy is read in units smaller than its sectors: its geometry tells their size.
-    const uint64_t bytes = dev.sectors * dev.sector_size,
-                   chs = uint64_t(disk.cylinders) * disk.heads * disk.track_sectors;
-    const uint64_t sector = chs && bytes % chs == 0 ? bytes / chs : dev.sector_size;
-    std::string out = image + ": " + disk.kind + ", " + std::to_string(disk.cylinders) +
-                      " cylinders x " + std::to_string(disk.heads) + " heads x " +
-                      std::to_string(disk.track_sectors) + " sectors, " + std::to_string(sector) +
-                      "-byte sectors (" + std::to_string(bytes) + " bytes" +
-                      (dev.read_only ? ", read-only" : "") + ")\n";
-    const std::string disk_prefix = o.disk > 1 ? "--disk " + std::to_string(o.disk) + " " : "";
-    std::vector<Place> places;
-    if (!disk.hard_disk) {
-        auto fat = fat_mount(dev, error);
-        if (!fat) return refuse(image + ": " + error);
-        out += volume_line(*fat);
-        places.push_back({"", fat});
-    } else {
-        std::vector<Partition> parts;
-        if (!partitions_read(disk, parts, error)) return refuse(image + ": " + error);
-        if (parts.empty()) return refuse(image + ": the partition table holds no partition");
-        unsigned fat_parts = 0;
-        for (const Partition& p : parts) fat_parts += p.fat;
-        for (const Partition& p : parts) {
-            const uint64_t per_cyl = uint64_t(disk.heads) * disk.track_sectors;
-            out += "partition " + std::to_string(p.number) + " \"" + p.name + "\": mid " +
-                   hex2(p.mid) + ", sid " + hex2(p.sid) + " " + sid_name(p.sid) +
-                   ", start sector " + std::to_string(p.first) + " (cylinder " +
-                   std::to_string(p.first / per_cyl) + "), " + std::to_string(p.sectors) +
-                   " sectors, " + (p.bootable ? "bootable" : "not bootable") + ", " +
-                   (p.active ? "active" : "sleeping") + "\n";
-            if (!p.fat) {
-                out += "  not a FAT partition\n";
+    std::string out;
+    std::vector<Found> places;
+    if (o.disk == 0 && disk.disks > 1) {
+        // Every disk of the file, each named by the --disk N that opens it.
+        out +=
+            image + ": " + disk.kind + " file holding " + std::to_string(disk.disks) + " disks\n";
+        for (unsigned k = 1; k <= disk.disks; k++) {
+            const std::string n = std::to_string(k);
+            DiskImage each;
+            if (!disk_open(image, k, each, error)) {
+                out += "disk " + n + ": cannot be used: " + error + "\n";
                 continue;
             }
-            std::string why;
-            auto fat = fat_mount(device_slice(dev, p.first, p.sectors), why);
-            if (!fat) {
-                out += "  cannot be used: " + why + "\n";
-                continue;
-            }
-            out += volume_line(*fat);
-            places.push_back(
-                {fat_parts > 1 ? "--partition " + std::to_string(p.number) + " " : "", fat});
+            if (!disk_report(image, each, "--disk " + n + " ", "disk " + n, out, places, error))
+                out += "  cannot be used: " + error + "\n";
         }
-        if (places.empty()) return refuse(image + ": no FAT partition that can be used");
+        if (places.empty()) return refuse(image + ": no disk of it can be used");
+    } else {
+        const std::string disk_prefix = o.disk > 1 ? "--disk " + std::to_string(o.disk) + " " : "";
+        if (!disk_report(image, disk, disk_prefix, image, out, places, error)) return refuse(error);
     }
     std::vector<std::string> lines;
-    for (const Place& p : places)
+    for (const Found& p : places)
         for (const std::string& d : fat_find_dirs_holding(*p.fat, is_save_file_name))
-            lines.push_back(p.prefix + disk_prefix + image + "::" + d);
+            lines.push_back(p.prefix + image + "::" + image_name_text(d));
     if (lines.empty()) {
         out += "no save files in the image: " + image + " alone starts in the root of " +
-               (disk.hard_disk ? "the first FAT partition" : "the volume") + "\n";
+               (disk.hard_disk   ? "the first FAT partition"
+                : disk.disks > 1 ? "disk 1"
+                                 : "the volume") +
+               "\n";
     } else {
         out += "save directories (" + std::to_string(lines.size()) +
                "), each as the command "

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/place/image_volume.h"
 #include "host/place/places.h"
-#include "machine/disk/image_volume.h"
 
 // The window front end, while it is open: how it shows a line (`alert`: one to be read now).
 using NoticeShow = void (*)(const std::string& line, bool alert);

@@ -2,7 +2,7 @@
 // the editor run to its end on the booted machine, every way it can end caught.
 #pragma once
 #include "host/options.h"
-#include "machine/disk/image_volume.h"
+#include "host/place/image_volume.h"
 #include "machine/machine.h"
 
 // Thrown by host_drop out of an input pump: the editor is left where it waits, put back as

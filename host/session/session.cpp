@@ -13,6 +13,7 @@
 #include "host/place/notice.h"
 #include "host/place/places.h"
 #include "host/place/report.h"
+#include "host/saves/keeper.h"
 #include "host/script/png.h"
 #include "host/script/pump.h"
 #include "host/script/script.h"
@@ -39,16 +40,7 @@ Opened dropped;
 
 // What the title and the places file call the place `op` opened.
 Place place_of(const Opened& op) {
-    Place p;
-    const std::string dir = op.o.dir.empty() ? "." : op.o.dir;
-    if (op.where == GameDir::image) {
-        p.path = os_absolute_path(game_dir_image(dir));
-        p.partition = op.image.partition;
-        p.inner = op.image.dir;
-    } else {
-        p.path = os_absolute_path(dir);
-    }
-    return p;
+    return game_dir_place(op.o.dir, op.where, op.image);
 }
 
 // The options that open `arg`: those of the command line with DIR replaced, and the partition
@@ -168,6 +160,7 @@ int host_run(const Options& options, const FrontEnd* front) {
             return EXIT_MACHINE;
         }
         mach().con.echo_to_host = true;
+        history_install(now.o, now.where, now.image);
         pump.shot.on = !options.shot.empty();
         pump.notices = true;
         pump.drop = host_drop;

@@ -73,4 +73,24 @@ mergeInto(LibraryManager.library, {
       files.remove(name).then(function() { wakeUp(1); }, function() { wakeUp(0); });
     });
   },
+
+  // The DOS, before it replaces, cuts or deletes a save file: the file as it was into the
+  // page's history (history.js, Module.zrsKeep), kept before the change goes on. 1 when kept.
+  zrs_web_keep: function(name, bytes, length, date, time) {
+    var keep = Module['zrsKeep'];
+    name = UTF8ToString(name);
+    var copy = HEAPU8.slice(bytes, bytes + length);
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (!keep) return wakeUp(0);
+      keep(name, copy, date, time).then(function() { wakeUp(1); }, function(e) {
+        console.warn('zrsedit: ' + name + ' not kept in the history: ' + e);
+        wakeUp(0);
+      });
+    });
+  },
+
+  // How a put-back from the history went (web.cpp's put_back).
+  zrs_web_put_back_done: function(ok, line) {
+    if (Module['zrsPutBackDone']) Module['zrsPutBackDone'](ok !== 0, UTF8ToString(line));
+  },
 });

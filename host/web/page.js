@@ -691,6 +691,9 @@ async function start(files, dir = null, ticket = choose(), notes = []) {
   mine.module = m;
   run = mine;
   module = m;
+  // The history of replaced saves, kept for the place this editor works on.
+  ZrsHistory.attach(module, files.changed ? 'picked ' + (files.image ? 'image' : 'files') :
+                                            held ? held.name : 'this page');
   const FS = module.FS;
   FS.mkdir(GLYPHS.slice(0, GLYPHS.lastIndexOf('/')));
   FS.writeFile(GLYPHS, new Uint8Array(glyphBytes));

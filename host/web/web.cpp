@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "app/screens.h"
 #include "host/live/convert.h"
 #include "host/live/frame.h"
 #include "host/live/keys.h"
 #include "host/live/live.h"
 #include "host/live/wait.h"
 #include "host/place/image.h"
+#include "host/place/image_volume.h"
+#include "host/saves/history.h"
+#include "host/saves/save_place.h"
 #include "host/session/boot.h"
 #include "host/web/volume_web.h"
 #include "host/web/words_web.h"
-#include "machine/disk/image_volume.h"
 #include "machine/display/screen.h"
 #include "machine/machine.h"
 
@@ -41,16 +44,22 @@ int zrs_web_remove(const char* name);
 void zrs_web_refused(const char* line, const char* choices);
 // The screen's words drawn since the last picture, UTF-8, for the page's live region.
 void zrs_web_words(const char* utf8);
+// A save file about to be replaced, cut or deleted, into the page's history (history.js);
+// returns once it is kept (1) or could not be (0).
+int zrs_web_keep(const char* name, const uint8_t* bytes, size_t length, int date, int time);
+// How a put-back the page asked for went: 1 and "", or 0 and the one line.
+void zrs_web_put_back_done(int ok, const char* line);
 }
 
 namespace {
 
 struct WebEvent {
-    enum Kind { key, text, move, button } kind = key;
+    enum Kind { key, text, move, button, put_back } kind = key;
     PcKey pc = PCKEY_ESC;
     std::string bytes;
     int x = 0, y = 0, button_no = 0;
     bool down = false;
+    uint16_t date = 0, time = 0;  // put_back: slot in x, the save's bytes and time
 };
 
 struct Page {
@@ -62,6 +71,52 @@ struct Page {
 };
 
 Page page;
+
+// What a put-back writes into: the place the page opened (set by main).
+struct PagePlace {
+    GameDir where = GameDir::folder;
+    std::string name;
+    ImageMounted image;
+} page_place;
+
+bool web_wants(void*, const std::string& name) {
+    return !history_file_name(name).empty();
+}
+
+void web_keep_old(const DosReplaced& old) {
+    if (!zrs_web_keep(old.name.c_str(), old.bytes.data(), old.bytes.size(), old.date, old.time))
+        std::fprintf(stderr, "zrsedit: the history could not be kept in this browser\n");
+}
+
+void web_keep(void*, const DosReplaced& old) {
+    web_keep_old(old);
+}
+
+// A version from the page's history written back as the slot's save, as the editor saves
+// (the file it replaces to its backup and to the history); then the editor starts again on
+// the place, so that the file list shows it. Only while the file list waits for a pick.
+void put_back(const WebEvent& e) {
+    if (!file_list_waiting()) {
+        zrs_web_put_back_done(0,
+                              "Leave the slot first: a version goes back while the file list "
+                              "is shown.");
+        return;
+    }
+    SavePlace p;
+    p.arg = page_place.name;
+    p.where = page_place.where;
+    p.image = page_place.image;
+    p.volume = mach().dos.volume;
+    p.keep = web_keep_old;
+    std::string error;
+    const std::vector<uint8_t> bytes(e.bytes.begin(), e.bytes.end());
+    if (!save_place_write(p, e.x, bytes, e.date, e.time, error)) {
+        zrs_web_put_back_done(0, error.c_str());
+        return;
+    }
+    zrs_web_put_back_done(1, "");
+    throw PlaceDropped{};
+}
 
 void give(const WebEvent& e) {
     switch (e.kind) {
@@ -80,6 +135,7 @@ void give(const WebEvent& e) {
             mouse_host_button(e.button_no, e.down);
             live_note_button(page.live);
             break;
+        case WebEvent::put_back: put_back(e); break;
     }
 }
 
@@ -174,6 +230,19 @@ EMSCRIPTEN_KEEPALIVE void zrs_web_mouse(int x, int y, int button, int down) {
     page.events.push_back(e);
 }
 
+// The page's history panel: `n` bytes at `bytes` to go back as slot `slot` (0..9) with the
+// file time `date`/`time`, at the editor's next look for input.
+EMSCRIPTEN_KEEPALIVE void zrs_web_put_back(int slot, const uint8_t* bytes, size_t n, int date,
+                                           int time) {
+    WebEvent e;
+    e.kind = WebEvent::put_back;
+    e.x = slot;
+    e.bytes.assign(reinterpret_cast<const char*>(bytes), n);
+    e.date = uint16_t(date);
+    e.time = uint16_t(time);
+    page.events.push_back(std::move(e));
+}
+
 EMSCRIPTEN_KEEPALIVE int zrs_web_slot_open() {
     return machine_booted() && volume_web_slot_open(mach().dos.volume) ? 1 : 0;
 }
@@ -196,6 +265,7 @@ bool open_image(const std::string& path, const char* dir, ImageMounted& image,
     ImageRequest req;
     req.image = name;
     req.wanted = is_save_file_name;
+    req.other_disks = false;  // the page opens the first disk of a D88 holding several
     auto journal = std::make_shared<SectorJournal>();
     req.wrap_device = [journal](const SectorDevice& d) { return device_journaled(d, journal); };
     if (dir) {
@@ -245,24 +315,38 @@ int main(int argc, char** argv) {
     // The page's files only: the browser's own environment holds no PATH of the player's.
     c.volume = volume;
     c.path_env.clear();
+    page_place.where = in_image ? GameDir::image : GameDir::folder;
+    page_place.name = in_image ? std::string(argv[2]).substr(std::string(argv[2]).rfind('/') + 1)
+                               : std::string("the folder");
+    page_place.image = image;
     std::string error;
     int status = 4;
-    if (machine_boot(c, &error)) {
+    // Started again in place after a version was put back, as after a drop.
+    for (bool again = true; again;) {
+        again = false;
+        if (!machine_boot(c, &error)) {
+            std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
+            break;
+        }
         page = Page{};
         Machine& m = mach();
         page.bells_seen = m.con.bells;
         m.pump.fn = web_request;
+        m.dos.replace_hook = DosReplaceHook{web_wants, web_keep, nullptr};
         try {
-            bool again = false;
             status = session_run_editor(again);
         } catch (const std::exception& e) {
             // The page must still learn that the editor has gone.
             std::fprintf(stderr, "zrsedit: stopped: %s\n", e.what());
         }
         present_if_changed();
-        machine_halt();
-    } else {
-        std::fprintf(stderr, "zrsedit: %s\n", error.c_str());
+        if (again) {
+            app_shutdown();
+            machine_halt();
+            editor_reset();
+        } else {
+            machine_halt();
+        }
     }
     zrs_web_ended(status);
     return status;

@@ -1,62 +1,103 @@
-// What the containers share (not for use outside machine/disk): byte order, header geometry
-// products, the flat sector device, and the hard-disk openers disk_open tries in turn.
+// What the container kinds share (not for use outside machine/disk): the record disk_open
+// hands each kind, the table entry of a kind, header geometry products, the flat sector
+// device, and each kind's detector and opener (one file per kind: disk_<kind>.cpp).
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "machine/bytes.h"
 #include "machine/disk/checked.h"
 #include "machine/disk/disk.h"
+#include "machine/disk/file_device.h"
 #include "machine/disk/image_file.h"
 
-inline uint16_t be16(const uint8_t* p) {
-    return uint16_t(p[0] << 8 | p[1]);
-}
-inline uint32_t be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-inline uint64_t be64(const uint8_t* p) {
-    return uint64_t(be32(p)) << 32 | be32(p + 4);
-}
-inline void put_be32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (24 - 8 * i));
-}
+// The file's first bytes that disk_open reads for the detectors (D88's header is the longest).
+constexpr size_t HEAD_BYTES = 0x2B0;
+
+// What a kind's detector and opener see of the file.
+struct ImageHead {
+    std::shared_ptr<ImageFile> file;
+    const uint8_t* bytes = nullptr;  // its first `n` bytes: HEAD_BYTES, or all of a shorter file
+    size_t n = 0;
+    uint64_t size = 0;  // its size
+    unsigned disk = 1;  // which disk of a file holding several (1 = the first)
+};
+
+// One container kind, as disk_open tries it.
+struct ContainerKind {
+    const char* name;  // the first word of DiskImage::kind for this kind
+    // Whether the file is of this kind: its signature, or for the kinds without one its shape.
+    bool (*detect)(const ImageHead& h);
+    // The disk: false with one line in `error` when the file is of this kind but unusable.
+    bool (*open)(const ImageHead& h, DiskImage& out, std::string& error);
+    // Known by its shape alone: when its opener refuses, the kinds after it are still tried (a
+    // raw floppy whose first sector happens to read as this kind's header).
+    bool shape_only = false;
+    // Holds several disks one after another (D88): the others open only disk 1.
+    bool several_disks = false;
+};
 
 // A geometry's sectors and bytes, false when a product does not fit in 64 bits (a hostile
 // header), and its "CxHxSxSIZE" for the messages.
 bool geometry_size(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss, uint64_t& sectors,
                    uint64_t& bytes);
 std::string geometry_text(uint64_t cyls, uint64_t heads, uint64_t spt, uint64_t ss);
+// A sector size some disk has: a power of two from 128 to 4096.
+bool disk_sector_size(uint64_t s);
 
 // Sector n at `offset` + n x `size` of the file.
 SectorDevice flat_device(std::shared_ptr<ImageFile> file, uint64_t offset, uint32_t size,
                          uint64_t sectors);
+// A hard disk's geometry, as its partition table counts in.
+void set_hard_disk(DiskImage& out, uint32_t cylinders, uint32_t heads, uint32_t track_sectors);
 
-// What a probe of one container kind found.
-enum class Probe {
-    not_mine,  // the file is not of this kind: try the next
-    opened,    // `out` is the disk
-    refused,   // of this kind, but unusable: `error` says why
-};
-
-// Each probe: `head` holds the file's first `n` bytes (at least 688 when the file is that long).
-// Virtual98 HDD: "VHD1.00" and its geometry, data at byte 220.
-Probe probe_v98_hdd(const std::shared_ptr<ImageFile>& file, const uint8_t* head, size_t n,
-                    DiskImage& out, std::string& error);
-// SLH: "HDIM", a 512-byte header with the drive size and its geometry.
-Probe probe_slh(const std::shared_ptr<ImageFile>& file, const uint8_t* head, size_t n,
-                DiskImage& out, std::string& error);
-// Virtual PC VHD, fixed or dynamic: the "conectix" footer at the end (or, on a dynamic disk
-// whose end was lost, its copy at the start).
-Probe probe_vhd(const std::shared_ptr<ImageFile>& file, DiskImage& out, std::string& error);
-// THD: no magic, a cylinder word and 254 zero bytes; to be tried before the raw hard disk.
-Probe probe_thd(const std::shared_ptr<ImageFile>& file, const uint8_t* head, size_t n,
-                DiskImage& out, std::string& error);
-// A hard disk without any header: the IPL's end mark and a partition table that adds up in
-// one of the geometries the PC-98 tools use.
-Probe probe_raw_hd(const std::shared_ptr<ImageFile>& file, DiskImage& out);
+// The one line for a floppy in BASIC's own format, which DOS cannot read.
+std::string floppy_basic_line();
 
 // A hard disk whose header's geometry does not fit its own partition table (a VHD whose
 // footer carries a PC geometry): the first of the usual PC-98 geometries of the same sector
-// size that fits, else the geometry as it was.
+// size that fits, else the geometry as it was (disk_raw_hd.cpp).
 void hd_fit_geometry(DiskImage& disk);
+// THD and Virtual98 HDD: C x H x S sectors of `ss` bytes after a header of `hs` bytes, the
+// file normally shorter than that (disk_grown.cpp).
+bool grown_open(const ImageHead& h, const std::string& kind, uint32_t hs, uint32_t ss, uint32_t spt,
+                uint32_t heads, uint32_t cyls, DiskImage& out, std::string& error);
+
+// The kinds, each known by what is said beside it; disk.cpp's table holds their order.
+// NHD: "T98HDDIMAGE.R0".
+bool nhd_detect(const ImageHead& h);
+bool nhd_open(const ImageHead& h, DiskImage& out, std::string& error);
+// NFD: "T98FDDIMAGE.R0" or ".R1".
+bool nfd_detect(const ImageHead& h);
+bool nfd_open(const ImageHead& h, DiskImage& out, std::string& error);
+// Virtual98 FDD: "VFD1.00" or "VFD1.01".
+bool vfd_detect(const ImageHead& h);
+bool vfd_open(const ImageHead& h, DiskImage& out, std::string& error);
+// D88: a media byte and a disk size that add up; several disks one after another.
+bool d88_detect(const ImageHead& h);
+bool d88_open(const ImageHead& h, DiskImage& out, std::string& error);
+// Virtual98 HDD: "VHD1.00".
+bool v98_hdd_detect(const ImageHead& h);
+bool v98_hdd_open(const ImageHead& h, DiskImage& out, std::string& error);
+// SLH: "HDIM".
+bool slh_detect(const ImageHead& h);
+bool slh_open(const ImageHead& h, DiskImage& out, std::string& error);
+// FDI and HDI: a header of geometry words.
+bool fdi_detect(const ImageHead& h);
+bool fdi_open(const ImageHead& h, DiskImage& out, std::string& error);
+// Virtual PC VHD: the "conectix" footer at the end, or its copy at the start.
+bool vhd_detect(const ImageHead& h);
+bool vhd_open(const ImageHead& h, DiskImage& out, std::string& error);
+// THD: a cylinder word and 254 zero bytes.
+bool thd_detect(const ImageHead& h);
+bool thd_open(const ImageHead& h, DiskImage& out, std::string& error);
+// raw floppies: the size of one.
+bool raw_floppy_detect(const ImageHead& h);
+bool raw_floppy_open(const ImageHead& h, DiskImage& out, std::string& error);
+// DCP and DCU: a media type and a track map of 0s and 1s.
+bool dcp_detect(const ImageHead& h);
+bool dcp_open(const ImageHead& h, DiskImage& out, std::string& error);
+// raw hard disks: the IPL's end mark and a partition table that adds up.
+bool raw_hd_detect(const ImageHead& h);
+bool raw_hd_open(const ImageHead& h, DiskImage& out, std::string& error);

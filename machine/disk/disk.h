@@ -26,11 +26,12 @@ struct DiskImage {
     // The container's header marks the disk write-protected (D88, NFD, Virtual98 FDD): the
     // device is read-only however writable the file is, and the host says why.
     bool write_protected = false;
+    unsigned disks = 1;  // the disks the file holds one after another (D88), when known
 };
 
 // The host, for a DIR that is a file: `disk` picks one disk of a multi-disk D88 (1 = the
-// first). False with one line saying what does not add up in `error`, and `kind` empty when
-// the file is of no kind known here at all.
+// first). False with one line saying what does not add up in `error`, `kind` naming the kind
+// that refused it, or empty when the file is of no kind known here at all.
 bool disk_open(const std::string& path, unsigned disk, DiskImage& out, std::string& error);
 // The same on a file already open (the tests hand one whose writes they cut); `path` names it
 // in the message.

@@ -37,15 +37,17 @@ bool basic_media(uint8_t type) {
 
 }  // namespace
 
-bool dcp_shaped(const uint8_t* head, size_t n) {
-    if (n < HEAD || (!media_of(head[0]) && !basic_media(head[0]))) return false;
+bool dcp_detect(const ImageHead& h) {
+    const uint8_t* head = h.bytes;
+    if (h.n < HEAD || (!media_of(head[0]) && !basic_media(head[0]))) return false;
     for (uint32_t i = MAP; i <= FLAG; i++)
         if (head[i] > 1) return false;
     return true;
 }
 
-bool open_dcp(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& out,
-              std::string& error) {
+bool dcp_open(const ImageHead& h, DiskImage& out, std::string& error) {
+    const uint8_t* head = h.bytes;
+    const std::shared_ptr<ImageFile>& file = h.file;
     if (basic_media(head[0])) return error = floppy_basic_line(), false;
     const Media& m = *media_of(head[0]);
     const bool all = head[FLAG] == 1;

@@ -39,7 +39,7 @@ bool open_r0(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& ou
              std::string& error) {
     const uint64_t size = image_file_size(*file);
     if (size < R0_HEADER) return error = "NFD header cut short", false;
-    const uint32_t data = rd32(head + 0x110);
+    const uint32_t data = le32(head + 0x110);
     if (data < R0_HEADER) return error = "NFD data offset inside its header", false;
     if (data > size) return error = "NFD data offset past the end of the file", false;
     std::vector<uint8_t> table(R0_TRACKS * R0_SECTORS * RECORD);
@@ -64,20 +64,20 @@ bool open_r0(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& ou
 bool open_r1(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& out,
              std::string& error) {
     const uint64_t size = image_file_size(*file);
-    const uint32_t data = rd32(head + 0x110);
+    const uint32_t data = le32(head + 0x110);
     if (data < R1_HEADER) return error = "NFD data offset inside its header", false;
     if (data > size) return error = "NFD data offset past the end of the file", false;
     std::vector<std::vector<RecordedSector>> tracks(R1_TRACKS);
     std::vector<std::pair<uint64_t, uint64_t>> spans;  // each track's records, to find overlaps
     uint64_t p = data;
     for (uint32_t t = 0; t < R1_TRACKS; t++) {
-        const uint32_t at = rd32(head + R1_TABLE + 4 * t);
+        const uint32_t at = le32(head + R1_TABLE + 4 * t);
         if (at == 0) continue;  // no track
         if (at < R1_HEADER) return error = "NFD track offset inside the header's table", false;
         std::array<uint8_t, RECORD> th{};
         if (uint64_t(at) + RECORD > data || !image_file_read(*file, at, th.data(), RECORD))
             return error = "NFD track offset past its header", false;
-        const uint16_t count = rd16(&th[0]), special = rd16(&th[2]);
+        const uint16_t count = le16(&th[0]), special = le16(&th[2]);
         if (count > R0_SECTORS || special > SPECIAL_MAX)
             return error = "NFD track " + std::to_string(t) + " counts " + std::to_string(count) +
                            " sectors and " + std::to_string(special) + " special reads",
@@ -103,7 +103,7 @@ bool open_r1(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& ou
         }
         for (uint32_t s = 0; s < special; s++) {
             const uint8_t* rec = &recs[(count + s) * RECORD];
-            const uint32_t bytes = rd32(rec + 10);
+            const uint32_t bytes = le32(rec + 10);
             if (bytes > SPECIAL_BYTES_MAX)
                 return error = "NFD special read of " + std::to_string(bytes) + " bytes", false;
             p += uint64_t(bytes) * (1u + rec[9]);
@@ -115,7 +115,13 @@ bool open_r1(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& ou
 
 }  // namespace
 
-bool open_nfd(std::shared_ptr<ImageFile> file, DiskImage& out, std::string& error) {
+bool nfd_detect(const ImageHead& h) {
+    return h.n >= 15 && (std::memcmp(h.bytes, "T98FDDIMAGE.R0", 15) == 0 ||
+                         std::memcmp(h.bytes, "T98FDDIMAGE.R1", 15) == 0);
+}
+
+bool nfd_open(const ImageHead& h, DiskImage& out, std::string& error) {
+    const std::shared_ptr<ImageFile>& file = h.file;
     std::array<uint8_t, R1_HEADER> head{};
     if (image_file_size(*file) < head.size() ||
         !image_file_read(*file, 0, head.data(), head.size()))

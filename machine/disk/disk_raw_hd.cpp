@@ -33,10 +33,6 @@ uint32_t cylinders_of(uint64_t sectors, uint32_t heads, uint32_t spt) {
     return uint32_t(std::min<uint64_t>(sectors / (uint64_t(heads) * spt), UINT16_MAX + 1u));
 }
 
-uint16_t le16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-
 bool is_boot_sector(const uint8_t* b) {
     const uint16_t bps = le16(b + 0x0B);
     return (b[0] == 0xEB || b[0] == 0xE9) && bps >= 256 && bps <= 4096 && (bps & (bps - 1)) == 0;
@@ -66,23 +62,32 @@ bool table_fits(const SectorDevice& dev, uint32_t heads, uint32_t spt) {
     return false;
 }
 
+// The first geometry the file's partition table adds up in, or null.
+const Geometry* fitting(const ImageHead& h, SectorDevice& dev) {
+    for (const Geometry& g : GEOMETRIES) {
+        if (h.size % g.sector_size != 0) continue;
+        dev = flat_device(h.file, 0, g.sector_size, h.size / g.sector_size);
+        if (table_fits(dev, g.heads, g.track_sectors)) return &g;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-Probe probe_raw_hd(const std::shared_ptr<ImageFile>& file, DiskImage& out) {
-    const uint64_t size = image_file_size(*file);
-    for (const Geometry& g : GEOMETRIES) {
-        if (size % g.sector_size != 0) continue;
-        const SectorDevice dev = flat_device(file, 0, g.sector_size, size / g.sector_size);
-        if (!table_fits(dev, g.heads, g.track_sectors)) continue;
-        out.device = dev;
-        out.kind = "raw hard disk";
-        out.hard_disk = true;
-        out.heads = g.heads;
-        out.track_sectors = g.track_sectors;
-        out.cylinders = cylinders_of(dev.sectors, g.heads, g.track_sectors);
-        return Probe::opened;
-    }
-    return Probe::not_mine;
+bool raw_hd_detect(const ImageHead& h) {
+    SectorDevice dev;
+    return fitting(h, dev) != nullptr;
+}
+
+bool raw_hd_open(const ImageHead& h, DiskImage& out, std::string& error) {
+    SectorDevice dev;
+    const Geometry* g = fitting(h, dev);
+    if (!g) return error = "no partition table adds up", false;
+    out.device = dev;
+    out.kind = "raw hard disk";
+    set_hard_disk(out, cylinders_of(dev.sectors, g->heads, g->track_sectors), g->heads,
+                  g->track_sectors);
+    return true;
 }
 
 void hd_fit_geometry(DiskImage& disk) {

@@ -42,8 +42,14 @@ bool vfd_store(MappedDisk& d, uint64_t first, uint32_t count, const uint8_t* buf
 
 }  // namespace
 
-bool open_vfd(std::shared_ptr<ImageFile> file, DiskImage& out, std::string& error) {
-    const uint64_t size = image_file_size(*file);
+bool vfd_detect(const ImageHead& h) {
+    return h.n >= 8 &&
+           (std::memcmp(h.bytes, "VFD1.00", 8) == 0 || std::memcmp(h.bytes, "VFD1.01", 8) == 0);
+}
+
+bool vfd_open(const ImageHead& head, DiskImage& out, std::string& error) {
+    const std::shared_ptr<ImageFile>& file = head.file;
+    const uint64_t size = head.size;
     std::vector<uint8_t> h(DATA);
     if (size < DATA || !image_file_read(*file, 0, h.data(), h.size()))
         return error = "Virtual98 FDD header cut short", false;
@@ -57,7 +63,7 @@ bool open_vfd(std::shared_ptr<ImageFile> file, DiskImage& out, std::string& erro
             if (id[0] == 0xFF) continue;  // no sector
             if (id[3] > 7) return error = "Virtual98 FDD sector size code past any floppy's", false;
             const uint32_t bytes = 128u << id[3];
-            const uint32_t at = rd32(id + 8);
+            const uint32_t at = le32(id + 8);
             MappedSector m{MappedSector::Is::filled, id[4], 0};
             if (!absent(at)) {
                 if (at < DATA)
@@ -87,7 +93,7 @@ bool open_vfd(std::shared_ptr<ImageFile> file, DiskImage& out, std::string& erro
             d->ids[t * out.track_sectors + (tracks[t][k].r - 1)] = ids[t][k];
     d->end = size;
     d->store = vfd_store;
-    mapped_device(std::move(d), rd16(&h[PROTECT]) != 0, out);
+    mapped_device(std::move(d), le16(&h[PROTECT]) != 0, out);
     out.kind = "Virtual98 FDD";
     return true;
 }

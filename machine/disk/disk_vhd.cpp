@@ -140,18 +140,8 @@ bool dyn_read(void* self, uint64_t sector, uint32_t count, uint8_t* buf) {
 bool dyn_write(void* self, uint64_t sector, uint32_t count, const uint8_t* buf) {
     return dyn_move(self, sector, count, nullptr, buf);
 }
-bool dyn_begin(void* self) {
-    return image_file_begin_write(*static_cast<Dynamic*>(self)->file);
-}
-void dyn_end(void* self) {
-    image_file_end_write(*static_cast<Dynamic*>(self)->file);
-}
-bool dyn_sync(void* self) {
-    return image_file_sync(*static_cast<Dynamic*>(self)->file);
-}
 
-constexpr SectorDeviceOps DYNAMIC_OPS = {dyn_read, dyn_write, dyn_begin,
-                                         dyn_end,  dyn_sync,  nullptr};
+constexpr SectorDeviceOps DYNAMIC_OPS = file_device_ops<Dynamic>(dyn_read, dyn_write);
 
 // Two byte ranges [a, a + an) and [b, b + bn) share a byte.
 bool overlap(uint64_t a, uint64_t an, uint64_t b, uint64_t bn) {
@@ -159,34 +149,33 @@ bool overlap(uint64_t a, uint64_t an, uint64_t b, uint64_t bn) {
 }
 
 // The dynamic disk's header and table; `data_end` is where the footer (or the file) ends them.
-Probe open_dynamic(const std::shared_ptr<ImageFile>& file, const uint8_t* footer, uint64_t data_end,
-                   uint64_t disk_bytes, bool read_only, DiskImage& out, std::string& error) {
+bool open_dynamic(const std::shared_ptr<ImageFile>& file, const uint8_t* footer, uint64_t data_end,
+                  uint64_t disk_bytes, bool read_only, DiskImage& out, std::string& error) {
     const uint64_t dyn_at = be64(footer + 0x10);
     if (dyn_at < FOOTER || dyn_at > data_end || data_end - dyn_at < DYN_HEADER)
         return error = "VHD dynamic header offset is inside the footer copy or past the file",
-               Probe::refused;
+               false;
     std::array<uint8_t, DYN_HEADER> h{};
     if (!image_file_read(*file, dyn_at, h.data(), h.size()))
-        return error = "VHD dynamic header cannot be read", Probe::refused;
+        return error = "VHD dynamic header cannot be read", false;
     if (std::memcmp(h.data(), "cxsparse", 8) != 0)
-        return error = "VHD dynamic header has no \"cxsparse\" mark", Probe::refused;
+        return error = "VHD dynamic header has no \"cxsparse\" mark", false;
     if (checksum(h.data(), DYN_HEADER, DYN_CHECKSUM) != be32(&h[DYN_CHECKSUM]))
-        return error = "VHD dynamic header checksum is wrong", Probe::refused;
+        return error = "VHD dynamic header checksum is wrong", false;
     const uint64_t bat_at = be64(&h[16]);
     const uint32_t max_entries = be32(&h[28]), block = be32(&h[32]);
     if (block < BLOCK_MIN || block > BLOCK_MAX || (block & (block - 1)) != 0)
-        return error = "VHD block size " + std::to_string(block) + " is not one known here",
-               Probe::refused;
+        return error = "VHD block size " + std::to_string(block) + " is not one known here", false;
     const uint64_t blocks = (disk_bytes + block - 1) / block;
     if (blocks > max_entries)
         return error = "VHD block table holds " + std::to_string(max_entries) +
                        " entries, fewer than the disk's " + std::to_string(blocks) + " blocks",
-               Probe::refused;
-    if (blocks > BAT_ENTRIES_MAX) return error = "VHD block table is too large", Probe::refused;
+               false;
+    if (blocks > BAT_ENTRIES_MAX) return error = "VHD block table is too large", false;
     const uint64_t bat_bytes = uint64_t(max_entries) * 4;
     if (bat_at < FOOTER || bat_at > data_end || data_end - bat_at < bat_bytes ||
         overlap(bat_at, bat_bytes, dyn_at, DYN_HEADER))
-        return error = "VHD block table lies inside a header or past the file", Probe::refused;
+        return error = "VHD block table lies inside a header or past the file", false;
     auto d = std::make_shared<Dynamic>();
     d->file = file;
     d->block_sectors = block / SECTOR;
@@ -196,7 +185,7 @@ Probe open_dynamic(const std::shared_ptr<ImageFile>& file, const uint8_t* footer
     std::memcpy(d->footer.data(), footer, FOOTER);
     std::vector<uint8_t> raw(size_t(blocks) * 4);
     if (!image_file_read(*file, bat_at, raw.data(), raw.size()))
-        return error = "VHD block table cannot be read", Probe::refused;
+        return error = "VHD block table cannot be read", false;
     d->bat.resize(size_t(blocks));
     const uint64_t extent = d->bitmap_bytes + uint64_t(block);
     std::vector<uint64_t> starts;
@@ -208,45 +197,40 @@ Probe open_dynamic(const std::shared_ptr<ImageFile>& file, const uint8_t* footer
             overlap(at, extent, dyn_at, DYN_HEADER) || overlap(at, extent, bat_at, bat_bytes))
             return error =
                        "VHD block " + std::to_string(i) + " lies inside a header or past the file",
-                   Probe::refused;
+                   false;
         starts.push_back(at);
     }
     std::sort(starts.begin(), starts.end());
     for (size_t i = 1; i < starts.size(); i++)
         if (starts[i] - starts[i - 1] < extent)
-            return error = "VHD blocks overlap in the file", Probe::refused;
-    out.device.ops = &DYNAMIC_OPS;
-    out.device.state = d;
-    out.device.sector_size = SECTOR;
-    out.device.sectors = disk_bytes / SECTOR;
-    out.device.read_only = read_only || !image_file_writable(*file);
+            return error = "VHD blocks overlap in the file", false;
+    out.device = file_device(d, &DYNAMIC_OPS, SECTOR, disk_bytes / SECTOR, read_only);
     out.kind = "VHD dynamic";
-    return Probe::opened;
+    return true;
 }
 
-}  // namespace
-
-Probe probe_vhd(const std::shared_ptr<ImageFile>& file, DiskImage& out, std::string& error) {
-    const uint64_t size = image_file_size(*file);
-    if (size < FOOTER) return Probe::not_mine;
-    // The footer at the end, in full or in the old 511-byte form; else the copy at the start.
-    std::array<uint8_t, FOOTER> tail{}, copy{}, footer{};
-    if (!image_file_read(*file, size - FOOTER, tail.data(), FOOTER) ||
-        !image_file_read(*file, 0, copy.data(), FOOTER))
-        return Probe::not_mine;
-    uint64_t data_end = 0;
-    bool from_copy = false;
+// Where the footer lies: at the end, in full or in the old 511-byte form, else the copy at
+// the start; `data_end` is where the disk's data ends (0 for the copy). False: no footer.
+bool find_footer(const ImageHead& h, std::array<uint8_t, FOOTER>& footer, uint64_t& data_end,
+                 bool& from_copy) {
+    if (h.size < FOOTER) return false;
+    std::array<uint8_t, FOOTER> tail{}, copy{};
+    if (!image_file_read(*h.file, h.size - FOOTER, tail.data(), FOOTER) ||
+        !image_file_read(*h.file, 0, copy.data(), FOOTER))
+        return false;
+    data_end = 0;
+    from_copy = false;
     if (std::memcmp(tail.data(), "conectix", 8) == 0) {
         footer = tail;
-        data_end = size - FOOTER;
+        data_end = h.size - FOOTER;
     } else if (std::memcmp(tail.data() + 1, "conectix", 8) == 0) {
         std::memcpy(footer.data(), tail.data() + 1, FOOTER - 1);
-        data_end = size - (FOOTER - 1);
+        data_end = h.size - (FOOTER - 1);
     } else if (std::memcmp(copy.data(), "conectix", 8) == 0) {
         footer = copy;
         from_copy = true;
     } else {
-        return Probe::not_mine;
+        return false;
     }
     // A damaged footer at the end of a dynamic disk: its copy at the start stands in.
     if (!from_copy && !footer_sound(footer.data()) && footer_sound(copy.data()) &&
@@ -254,41 +238,54 @@ Probe probe_vhd(const std::shared_ptr<ImageFile>& file, DiskImage& out, std::str
         footer = copy;
         from_copy = true;
     }
-    if (!footer_sound(footer.data())) return error = "VHD footer checksum is wrong", Probe::refused;
+    return true;
+}
+
+}  // namespace
+
+bool vhd_detect(const ImageHead& h) {
+    std::array<uint8_t, FOOTER> footer{};
+    uint64_t data_end = 0;
+    bool from_copy = false;
+    if (!find_footer(h, footer, data_end, from_copy)) return false;
+    // A fixed disk has no copy at its start: such a file is other data.
+    return !(from_copy && footer_sound(footer.data()) && be32(&footer[60]) == TYPE_FIXED);
+}
+
+bool vhd_open(const ImageHead& h, DiskImage& out, std::string& error) {
+    std::array<uint8_t, FOOTER> footer{};
+    uint64_t data_end = 0;
+    bool from_copy = false;
+    if (!find_footer(h, footer, data_end, from_copy))
+        return error = "VHD footer cannot be read", false;
+    if (!footer_sound(footer.data())) return error = "VHD footer checksum is wrong", false;
     const uint32_t type = be32(&footer[60]);
     if (type == TYPE_DIFFERENCING)
         return error =
                    "a differencing VHD holds only its changes to a parent image: open the "
                    "parent, or merge the two into one disk first",
-               Probe::refused;
+               false;
     if (type != TYPE_FIXED && type != TYPE_DYNAMIC)
-        return error = "VHD disk type " + std::to_string(type) + " is not one known here",
-               Probe::refused;
+        return error = "VHD disk type " + std::to_string(type) + " is not one known here", false;
     const uint64_t disk_bytes = be64(&footer[0x30]);
     if (disk_bytes == 0 || disk_bytes % SECTOR != 0)
         return error = "VHD disk size " + std::to_string(disk_bytes) + " is not whole sectors",
-               Probe::refused;
-    Probe p;
+               false;
     if (type == TYPE_FIXED) {
-        if (from_copy) return Probe::not_mine;  // a fixed disk has no copy: the file is other data
         if (data_end != disk_bytes)
             return error = "VHD fixed disk size " + std::to_string(disk_bytes) +
                            " disagrees with the file's size (image cut short?)",
-                   Probe::refused;
-        out.device = flat_device(file, 0, SECTOR, disk_bytes / SECTOR);
+                   false;
+        out.device = flat_device(h.file, 0, SECTOR, disk_bytes / SECTOR);
         out.kind = "VHD fixed";
-        p = Probe::opened;
     } else {
         // Without its footer at the end the file is read, never written: where its blocks end
         // is not known for sure.
-        if (from_copy) data_end = size;
-        p = open_dynamic(file, footer.data(), data_end, disk_bytes, from_copy, out, error);
-        if (p != Probe::opened) return p;
+        if (from_copy) data_end = h.size;
+        if (!open_dynamic(h.file, footer.data(), data_end, disk_bytes, from_copy, out, error))
+            return false;
     }
-    out.hard_disk = true;
-    out.cylinders = be16(&footer[0x38]);
-    out.heads = footer[0x3A];
-    out.track_sectors = footer[0x3B];
+    set_hard_disk(out, be16(&footer[0x38]), footer[0x3A], footer[0x3B]);
     hd_fit_geometry(out);
-    return p;
+    return true;
 }

@@ -8,20 +8,6 @@
 #include "machine/dos/dos_name.h"
 #include "machine/dos/hostfile.h"
 
-uint16_t le16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
-}
-
 bool read_sector(const FatVolume& v, uint32_t sector, uint8_t* buf) {
     return sector < v.total && device_read(v.dev, uint64_t(sector) * v.ratio, v.ratio, buf);
 }
@@ -48,14 +34,14 @@ uint32_t fat_get(const FatVolume& v, uint32_t cluster) {
 void fat_set(FatVolume& v, uint32_t cluster, uint32_t value) {
     if (v.fat32) {
         uint8_t* p = &v.fat[size_t(cluster) * 4];
-        return put32(p, (le32(p) & ~FAT32_MASK) | (value & FAT32_MASK));
+        return put_le32(p, (le32(p) & ~FAT32_MASK) | (value & FAT32_MASK));
     }
-    if (v.fat16) return put16(&v.fat[size_t(cluster) * 2], uint16_t(value));
+    if (v.fat16) return put_le16(&v.fat[size_t(cluster) * 2], uint16_t(value));
     const size_t at = cluster + cluster / 2;
     uint16_t pair = le16(&v.fat[at]);
     pair = (cluster & 1) ? uint16_t((pair & 0x000F) | (value << 4))
                          : uint16_t((pair & 0xF000) | (value & 0xFFF));
-    put16(&v.fat[at], pair);
+    put_le16(&v.fat[at], pair);
 }
 
 uint32_t end_of_chain(const FatVolume& v) {
@@ -116,8 +102,8 @@ uint32_t entry_cluster(const FatVolume& v, const uint8_t* entry) {
 }
 
 void set_entry_cluster(const FatVolume& v, Entry& e, uint32_t cluster) {
-    put16(&e[26], uint16_t(cluster));
-    if (v.fat32) put16(&e[20], uint16_t(cluster >> 16));
+    put_le16(&e[26], uint16_t(cluster));
+    if (v.fat32) put_le16(&e[20], uint16_t(cluster >> 16));
 }
 
 ChainInfo chain_of(const FatVolume& v, uint32_t first, uint32_t size) {
@@ -351,8 +337,8 @@ bool fsinfo_write(Change& c) {
     const uint32_t free = free_clusters(v, v.clusters), next = free_cluster(v, 2);
     const uint32_t hint = next ? next : FSINFO_UNKNOWN;
     if (le32(&buf[488]) == free && le32(&buf[492]) == hint) return true;
-    put32(&buf[488], free);
-    put32(&buf[492], hint);
+    put_le32(&buf[488], free);
+    put_le32(&buf[492], hint);
     return change_write(c, Phase::fat, v.fsinfo, buf.data());
 }
 
@@ -444,8 +430,8 @@ void stamp_now(Entry& e) {
     std::tm tm{};
     host_local_time(int64_t(std::time(nullptr)), tm);
     const int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
-    put16(&e[22], uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2));
-    put16(&e[24], uint16_t((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday));
+    put_le16(&e[22], uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2));
+    put_le16(&e[24], uint16_t((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday));
 }
 
 // ---- mounting
@@ -614,14 +600,10 @@ bool fat_change_dir(FatVolume& v, const std::string& path, std::string& error) {
         part.clear();
         return true;
     };
-    for (char ch : path) {
-        if (ch == '\\' || ch == '/') {
-            if (!step()) return false;
-        } else {
-            part += ch;
-        }
+    for (const std::string& p : dos_name_split(path)) {
+        part = p;
+        if (!step()) return false;
     }
-    if (!step()) return false;
     std::vector<uint8_t> buf(v.bps);
     bool readable = dir_sectors(v, dir, sectors);
     for (size_t i = 0; readable && i < sectors.size(); i++)
@@ -632,6 +614,15 @@ bool fat_change_dir(FatVolume& v, const std::string& path, std::string& error) {
     }
     v.cwd = dir;
     return true;
+}
+
+bool fat_cwd_holds(FatVolume& v, const std::function<bool(const std::string&)>& wanted) {
+    bool holds = false;
+    dir_walk(v, v.cwd, false, [&](const DirItem& it) {
+        holds = !(it.entry[11] & ATTR_DIR) && wanted(entry_name(it.entry));
+        return holds;
+    });
+    return holds;
 }
 
 std::vector<std::string> fat_find_dirs_holding(

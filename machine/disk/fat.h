@@ -31,6 +31,10 @@ bool fat_change_dir(FatVolume& vol, const std::string& path, std::string& error)
 std::vector<std::string> fat_find_dirs_holding(
     FatVolume& vol, const std::function<bool(const std::string&)>& wanted);
 
+// The host, for a PATH found in more than one partition: whether the current directory holds
+// a file `wanted` accepts.
+bool fat_cwd_holds(FatVolume& vol, const std::function<bool(const std::string&)>& wanted);
+
 // make_demo_saves and the tests, on a volume no DOS works on yet: makes the directory PATH
 // (its parent must exist). False with one line when it cannot.
 bool fat_make_dir(FatVolume& vol, const std::string& path, std::string& error);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "machine/bytes.h"
 #include "machine/disk/fat.h"
 
 using Name83 = std::array<uint8_t, 11>;
@@ -82,11 +83,6 @@ struct Change {
     Change& operator=(const Change&) = delete;
     ~Change();
 };
-
-uint16_t le16(const uint8_t* p);
-uint32_t le32(const uint8_t* p);
-void put16(uint8_t* p, uint16_t v);
-void put32(uint8_t* p, uint32_t v);
 
 bool read_sector(const FatVolume& v, uint32_t sector, uint8_t* buf);
 uint32_t cluster_sector(const FatVolume& v, uint32_t cluster);

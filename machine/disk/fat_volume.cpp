@@ -15,7 +15,7 @@ FatVolume& vol_of(void* self) {
 
 std::string where_of(uint32_t dir, const Name83& name) {
     std::string w(4, '\0');
-    put32(reinterpret_cast<uint8_t*>(w.data()), dir);
+    put_le32(reinterpret_cast<uint8_t*>(w.data()), dir);
     w.append(name.begin(), name.end());
     return w;
 }
@@ -29,9 +29,27 @@ bool parse_where(const std::string& w, uint32_t& dir, Name83& name) {
 
 // The entry a node names now: 1 found, 0 not there, -1 unreadable.
 int find_node(const FatVolume& v, const VolNode& node, uint32_t& dir, Name83& name, EntryLoc& loc,
-              Entry& e) {
+              Entry& e, std::vector<EntryLoc>* long_name = nullptr) {
     if (!parse_where(node.where, dir, name)) return 0;
-    return dir_find(v, dir, name, loc, e);
+    return dir_find(v, dir, name, loc, e, long_name);
+}
+
+// The entry a change to a node works on, as find_node found it.
+struct Target {
+    uint32_t dir = 0;
+    Name83 name;
+    EntryLoc loc;
+    Entry e;
+    std::vector<EntryLoc> long_name;  // its long-name entries
+    int found = 0;
+};
+
+// The start of every change to a node: false when the volume may not be written now (the
+// caller says access denied), else the change begun and the node's entry looked up.
+bool change_on(Change& ch, const VolNode& node, Target& t) {
+    if (ch.vol.dev.read_only || !change_begin(ch)) return false;
+    t.found = find_node(ch.vol, node, t.dir, t.name, t.loc, t.e, &t.long_name);
+    return true;
 }
 
 void fat_resolve(void* self, const std::string& dos_name, VolNode& out) {
@@ -43,7 +61,7 @@ void fat_resolve(void* self, const std::string& dos_name, VolNode& out) {
     if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) dir = 0;
     const std::vector<std::string> parts = dos_name_split(rest);
     if (!parts.empty()) out.name = parts.back();
-    const bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
+    const bool trailing = !rest.empty() && dos_name_separator_at(rest, rest.size() - 1);
     for (size_t i = 0; i < parts.size(); i++) {
         const bool last = i + 1 == parts.size() && !trailing;
         Name83 n;
@@ -227,7 +245,7 @@ Entry written_entry(const FatVolume& v, const FatOpen& f, const std::vector<uint
                     uint64_t size) {
     Entry e = f.entry;
     set_entry_cluster(v, e, chain.empty() ? 0 : chain[0]);
-    put32(&e[28], uint32_t(size));
+    put_le32(&e[28], uint32_t(size));
     e[11] |= ATTR_ARCHIVE;
     stamp_now(e);
     return e;
@@ -378,8 +396,8 @@ bool fat_set_time(void* self, VolFileId id, uint16_t date, uint16_t time) {
     Change ch(v);
     if (!change_begin(ch) || !handle_current(v, *f)) return false;
     Entry e = f->entry;
-    put16(&e[22], time);
-    put16(&e[24], date);
+    put_le16(&e[22], time);
+    put_le16(&e[24], date);
     if (!change_entry(ch, f->loc, e) || !change_commit(ch)) return false;
     refresh(v, f->loc, e);
     f->written = true;
@@ -428,14 +446,10 @@ bool free_entry(FatVolume& v, Change& ch, uint32_t dir, EntryLoc& loc) {
 
 uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& id) {
     FatVolume& v = vol_of(self);
-    if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
     Change ch(v);
-    if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir = 0;
-    Name83 n;
-    EntryLoc loc;
-    Entry e;
-    const int found = find_node(v, node, dir, n, loc, e);
+    Target t;
+    if (!change_on(ch, node, t)) return DOS_ERR_ACCESS_DENIED;
+    auto& [dir, n, loc, e, long_name, found] = t;
     if (found < 0 || node.where.empty()) return DOS_ERR_ACCESS_DENIED;
     if (found == 1) {
         // Emptied: the entry lets go of the chain in one write, then the chain is freed.
@@ -444,7 +458,7 @@ uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& 
         if (!chain.sound || shared_clusters(v, loc, chain.clusters)) return DOS_ERR_ACCESS_DENIED;
         e[11] = uint8_t((e[11] & ~ATTR_RO) | ATTR_ARCHIVE | (read_only ? ATTR_RO : 0));
         set_entry_cluster(v, e, 0);
-        put32(&e[28], 0);
+        put_le32(&e[28], 0);
         stamp_now(e);
         if (!change_entry(ch, loc, e)) return DOS_ERR_ACCESS_DENIED;
         for (uint32_t c : chain.clusters) release_cluster(v, c);
@@ -468,14 +482,10 @@ uint16_t fat_create(void* self, const VolNode& node, bool read_only, VolFileId& 
 
 uint16_t fat_set_read_only(void* self, const VolNode& node, bool read_only) {
     FatVolume& v = vol_of(self);
-    if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
     Change ch(v);
-    if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir = 0;
-    Name83 n;
-    EntryLoc loc;
-    Entry e;
-    const int found = find_node(v, node, dir, n, loc, e);
+    Target t;
+    if (!change_on(ch, node, t)) return DOS_ERR_ACCESS_DENIED;
+    auto& [dir, n, loc, e, long_name, found] = t;
     if (found == 0) return DOS_ERR_FILE_NOT_FOUND;
     if (found < 0 || (e[11] & ATTR_DIR)) return DOS_ERR_ACCESS_DENIED;
     e[11] = uint8_t(read_only ? (e[11] | ATTR_RO) : (e[11] & ~ATTR_RO));
@@ -508,16 +518,10 @@ bool delete_entry(Change& ch, const EntryLoc& loc, const std::vector<EntryLoc>& 
 
 uint16_t fat_remove(void* self, const VolNode& node) {
     FatVolume& v = vol_of(self);
-    if (v.dev.read_only) return DOS_ERR_ACCESS_DENIED;
     Change ch(v);
-    if (!change_begin(ch)) return DOS_ERR_ACCESS_DENIED;
-    uint32_t dir = 0;
-    Name83 n;
-    EntryLoc loc;
-    Entry e;
-    std::vector<EntryLoc> long_name;
-    if (!parse_where(node.where, dir, n)) return DOS_ERR_FILE_NOT_FOUND;
-    const int found = dir_find(v, dir, n, loc, e, &long_name);
+    Target t;
+    if (!change_on(ch, node, t)) return DOS_ERR_ACCESS_DENIED;
+    auto& [dir, n, loc, e, long_name, found] = t;
     if (found == 0) return DOS_ERR_FILE_NOT_FOUND;
     if (found < 0 || (e[11] & (ATTR_DIR | ATTR_RO))) return DOS_ERR_ACCESS_DENIED;
     // A handle still open on the file would write its entry back over freed clusters.

@@ -1,4 +1,5 @@
-// The host file a disk image lives in. One implementation per host (image_file_posix.cpp);
+// The host file a disk image lives in (image_file.cpp, over the host-file calls, with the lock
+// and the identity per host in image_file_posix.cpp and image_file_windows.cpp);
 // the containers read and write through these operations only.
 #pragma once
 #include <cstdint>

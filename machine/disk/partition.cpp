@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "machine/bytes.h"
 #include "machine/disk/checked.h"
 
 namespace {
@@ -13,10 +14,6 @@ namespace {
 constexpr uint32_t ENTRY_SIZE = 32, ENTRIES_MAX = 16;
 // Old tools that assumed 512-byte sectors put the table at byte 512 of any disk.
 constexpr uint32_t TABLE_AT_512 = 512;
-
-uint16_t u16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 PartitionType type_of(uint8_t mid, uint8_t sid) {
     if ((mid & 0x70) != 0x20) return PartitionType::other;
@@ -59,7 +56,7 @@ bool table_read(const DiskImage& disk, uint64_t at, uint32_t entries, std::vecto
         p.bootable = (p.mid & 0x80) != 0;
         p.active = (p.sid & 0x80) != 0;
         const uint8_t sector = e[8], head = e[9];
-        const uint16_t cyl = u16(e + 10), end_cyl = u16(e + 14);
+        const uint16_t cyl = le16(e + 10), end_cyl = le16(e + 14);
         const std::string what = "partition " + std::to_string(p.number);
         if (head >= disk.heads || sector >= disk.track_sectors)
             return error = what + " starts outside the disk's geometry", false;

@@ -44,15 +44,6 @@ bool mapped_write(void* self, uint64_t sector, uint32_t count, const uint8_t* bu
     return true;
 }
 
-bool mapped_begin(void* self) {
-    return image_file_begin_write(*static_cast<MappedDisk*>(self)->file);
-}
-void mapped_end(void* self) {
-    image_file_end_write(*static_cast<MappedDisk*>(self)->file);
-}
-bool mapped_sync(void* self) {
-    return image_file_sync(*static_cast<MappedDisk*>(self)->file);
-}
 // A sector recorded with an error, or one not in the file that this container cannot store.
 bool mapped_faulty(void* self, uint64_t sector, uint32_t count) {
     const MappedDisk& d = *static_cast<MappedDisk*>(self);
@@ -64,14 +55,10 @@ bool mapped_faulty(void* self, uint64_t sector, uint32_t count) {
     return false;
 }
 
-constexpr SectorDeviceOps MAPPED_OPS = {mapped_read, mapped_write, mapped_begin,
-                                        mapped_end,  mapped_sync,  mapped_faulty};
+constexpr SectorDeviceOps MAPPED_OPS =
+    file_device_ops<MappedDisk>(mapped_read, mapped_write, mapped_faulty);
 
 }  // namespace
-
-std::string floppy_basic_line() {
-    return "a BASIC-format floppy (256-byte sectors, no FAT): it holds no DOS files";
-}
 
 bool map_tracks(const std::vector<std::vector<RecordedSector>>& tracks, const std::string& kind,
                 MappedDisk& d, DiskImage& out, std::string& error) {
@@ -116,10 +103,8 @@ bool map_tracks(const std::vector<std::vector<RecordedSector>>& tracks, const st
 }
 
 void mapped_device(std::shared_ptr<MappedDisk> d, bool write_protected, DiskImage& out) {
-    out.device.ops = &MAPPED_OPS;
-    out.device.sector_size = d->size;
-    out.device.sectors = d->sectors.size();
+    const uint32_t size = d->size;
+    const uint64_t sectors = d->sectors.size();
+    out.device = file_device(std::move(d), &MAPPED_OPS, size, sectors, write_protected);
     out.write_protected = write_protected;
-    out.device.read_only = write_protected || !image_file_writable(*d->file);
-    out.device.state = std::move(d);
 }

@@ -1,4 +1,4 @@
-// The floppy containers that keep a record per sector or per track (NFD, Virtual98 FDD, DCP):
+// The floppy containers that keep a record per sector or per track (D88, NFD, Virtual98 FDD, DCP):
 // each logical sector (tracks in order, sectors by R) is found once when the image is opened,
 // and read or written where it lies. Not for use outside machine/disk.
 #pragma once
@@ -7,15 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/disk/disk.h"
-#include "machine/disk/image_file.h"
-
-inline uint16_t rd16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-inline uint32_t rd32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+#include "machine/disk/container.h"
 
 struct MappedSector {
     enum class Is : uint8_t {
@@ -55,16 +47,3 @@ bool map_tracks(const std::vector<std::vector<RecordedSector>>& tracks, const st
 // The sector device over `d`, with the geometry map_tracks found; read-only when the header
 // marks the disk `write_protected` or the file cannot be written.
 void mapped_device(std::shared_ptr<MappedDisk> d, bool write_protected, DiskImage& out);
-
-// The one line for a floppy in BASIC's own format, which DOS cannot read.
-std::string floppy_basic_line();
-
-// The containers, each called by disk_open when the file's first bytes are of its kind (its
-// signature, or for DCP its shape). False with one line in `error`.
-bool open_nfd(std::shared_ptr<ImageFile> file, DiskImage& out, std::string& error);
-bool open_vfd(std::shared_ptr<ImageFile> file, DiskImage& out, std::string& error);
-// DCP and DCU carry no signature: whether the first `n` bytes read as one (a known media type,
-// a track map and a flag of 0s and 1s).
-bool dcp_shaped(const uint8_t* head, size_t n);
-bool open_dcp(std::shared_ptr<ImageFile> file, const uint8_t* head, DiskImage& out,
-              std::string& error);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/bytes.h"
 #include "machine/dos/hostfile.h"
 
 namespace {
@@ -33,13 +34,6 @@ constexpr uint32_t BMP_INFO_HEADER = 40;  // and every later one, which begins l
 
 // Anything larger is no dump; refused before reading it in.
 constexpr long long MAX_FILE_BYTES = 8 << 20;
-
-uint32_t le16(const uint8_t* p) {
-    return uint32_t(p[0] | p[1] << 8);
-}
-uint32_t le32(const uint8_t* p) {
-    return le16(p) | le16(p + 2) << 16;
-}
 
 CgPattern header(int width_bytes) {
     CgPattern p{};

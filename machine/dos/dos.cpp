@@ -62,7 +62,7 @@ uint16_t open_handle(VolFileId file, int mode) {
     Dos& d = dos();
     for (uint16_t h = FIRST_FILE_HANDLE; h < HANDLE_LIMIT; h++) {
         if (d.files.count(h)) continue;
-        d.files[h] = DosFile{file, 0, mode};
+        d.files[h] = DosFile{file, 0, mode, false, false, nullptr};
         return h;
     }
     return 0;
@@ -108,6 +108,28 @@ bool existing_arg(Regs& r, VolNode& node) {
     return false;
 }
 
+// The largest file handed to the replace hook: far more than any file the host keeps.
+constexpr uint64_t REPLACED_MAX = 16u << 20;
+
+bool hook_wants(const VolNode& node) {
+    const DosReplaceHook& h = dos().replace_hook;
+    return node.type == VOL_FILE && h.wants && h.keep && h.wants(h.ctx, node.name);
+}
+
+// Before `node` is emptied or deleted: the hook gets it as it is, when it wants it.
+void keep_before_change(const VolNode& node) {
+    if (!hook_wants(node)) return;
+    DosReplaced old;
+    if (dos_read_whole(volume(), node, old)) dos().replace_hook.keep(dos().replace_hook.ctx, old);
+}
+
+// Before the first change through a handle opened for writing.
+void keep_before_write(DosFile& f) {
+    if (!f.before) return;
+    const std::shared_ptr<DosReplaced> old = std::move(f.before);
+    dos().replace_hook.keep(dos().replace_hook.ctx, *old);
+}
+
 // 0x3C: create or truncate.
 void create_file(Regs& r) {
     if (fault_now({DOS_FAULT_CREATE})) return fail(r, DOS_ERR_ACCESS_DENIED);
@@ -120,6 +142,7 @@ void create_file(Regs& r) {
         return fail(r, DOS_ERR_ACCESS_DENIED);
     VolFileId file = 0;
     const bool read_only = (r.cx & ATTR_READ_ONLY) != 0;
+    keep_before_change(node);
     if (uint16_t err = volume().ops->create(volume().state.get(), node, read_only, file))
         return fail(r, err);
     r.ax = open_handle(file, 2);
@@ -140,10 +163,16 @@ void open_file(Regs& r) {
     if (mode != 0 && node.read_only) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (mode != 1 && node.unreadable) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (!free_handle_left()) return fail(r, DOS_ERR_TOO_MANY_OPEN);
+    std::shared_ptr<DosReplaced> before;
+    if (mode != 0 && hook_wants(node)) {
+        before = std::make_shared<DosReplaced>();
+        if (!dos_read_whole(volume(), node, *before)) before.reset();
+    }
     VolFileId file = 0;
     if (uint16_t err = volume().ops->open(volume().state.get(), node, mode, file))
         return fail(r, err);
     r.ax = open_handle(file, mode);
+    file_of(r.ax)->before = std::move(before);
     ok(r);
 }
 
@@ -187,6 +216,7 @@ void delete_file(Regs& r) {
     VolNode node;
     if (!existing_arg(r, node)) return;
     if (node.type == VOL_DIR || node.read_only) return fail(r, DOS_ERR_ACCESS_DENIED);
+    keep_before_change(node);
     if (uint16_t err = volume().ops->remove(volume().state.get(), node)) return fail(r, err);
     ok(r);
 }
@@ -279,6 +309,7 @@ void write_file(Regs& r) {
     if (r.cx == 0) {
         growth = at > size ? at - size : 0;
         if (growth > d.disk_free) return fail(r, DOS_ERR_ACCESS_DENIED);
+        keep_before_write(*f);
         if (ops.set_size(vol, f->file, at) != VolStored::all) return fail(r, DOS_ERR_ACCESS_DENIED);
         d.disk_free -= growth;
         f->written = true;
@@ -289,6 +320,7 @@ void write_file(Regs& r) {
         r.ax = 0;
         return ok(r);
     }
+    keep_before_write(*f);
     const bool faulted = fault_now({DOS_FAULT_WRITE, DOS_FAULT_DISK_FULL});
     const VolStored stored = faulted ? faulted_write(ops, vol, f->file, at, buf, r.cx, size)
                                      : ops.write(vol, f->file, at, buf, r.cx);
@@ -351,6 +383,22 @@ void print_string(const Regs& r) {
 }
 
 }  // namespace
+
+bool dos_read_whole(const Volume& v, const VolNode& node, DosReplaced& out) {
+    out.name = node.name;
+    out.bytes.clear();
+    VolFileId id = 0;
+    if (node.type != VOL_FILE || node.unreadable || v.ops->open(v.state.get(), node, 0, id) != 0)
+        return false;
+    uint64_t size = 0;
+    size_t got = 0;
+    bool whole = v.ops->size(v.state.get(), id, size) && size <= REPLACED_MAX;
+    if (whole) out.bytes.resize(size_t(size));
+    whole = whole && v.ops->read(v.state.get(), id, 0, out.bytes.data(), out.bytes.size(), got) &&
+            got == out.bytes.size() && v.ops->get_time(v.state.get(), id, out.date, out.time);
+    v.ops->close(v.state.get(), id);
+    return whole;
+}
 
 void dos_close_all() {
     Dos& d = dos();

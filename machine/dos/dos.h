@@ -8,7 +8,9 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "machine/dos/volume.h"
 #include "machine/regs.h"
@@ -21,12 +23,32 @@ constexpr uint16_t DOS_ERR_ACCESS_DENIED = 5;
 constexpr uint16_t DOS_ERR_INVALID_HANDLE = 6;
 constexpr uint16_t DOS_ERR_INVALID_ACCESS = 12;
 
+// A file as it was just before a change: its name (the last part, as the program gave it),
+// bytes and time as DOS packs it.
+struct DosReplaced {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    uint16_t date = 0, time = 0;
+};
+
+// The host's keeper of replaced files: before a file it wants is replaced (its first write),
+// emptied (0x3C over it), cut (a zero-length write) or deleted (0x41) through these
+// functions, `keep` gets it as it was, and the change goes on whatever `keep` does with it.
+struct DosReplaceHook {
+    bool (*wants)(void* ctx, const std::string& name) = nullptr;
+    void (*keep)(void* ctx, const DosReplaced& old) = nullptr;
+    void* ctx = nullptr;
+};
+
 struct DosFile {
     VolFileId file = 0;    // the volume's open file
     uint64_t pos = 0;      // the file pointer (function 0x42)
     int mode = 0;          // 0 read, 1 write, 2 read and write
     bool written = false;  // a write reached the file: closing flushes it to the disk
     bool created = false;  // made by function 0x3C: closing also flushes its directory entry
+    // A file the replace hook wants, opened for writing: its bytes as they were opened, handed
+    // to the hook at the first write (a file opened and left unwritten replaces nothing).
+    std::shared_ptr<DosReplaced> before;
 };
 
 // A disk fault for tests to inject: the n-th call of one file function, counted from when the
@@ -55,7 +77,8 @@ struct Dos {
     uint64_t disk_free = UINT64_MAX;    // bytes that writes may still add (a full disk)
     DosFault fault;                     // none unless a test sets one
     uint32_t calls = 0;
-    uint32_t denied = 0;  // calls refused with access denied: the host looks for why
+    uint32_t denied = 0;          // calls refused with access denied: the host looks for why
+    DosReplaceHook replace_hook;  // none unless the host keeps a history
 };
 
 // Raised by function 0x4C: the program ends with this status.
@@ -65,6 +88,10 @@ struct DosExit {
 
 // machine_call_far, for interrupt 0x21.
 void dos_int21(Regs& r);
+
+// The host's history and the commands that write saves: the file `node` names as it is now,
+// read through `v`; false when it cannot be read whole.
+bool dos_read_whole(const Volume& v, const VolNode& node, DosReplaced& out);
 
 // machine_halt: closes every file still open.
 void dos_close_all();

@@ -21,11 +21,24 @@ std::string dos_name_key(const std::string& name) {
     return key;
 }
 
+bool dos_name_separator_at(const std::string& name, size_t at) {
+    for (size_t i = 0; i < name.size(); i++) {
+        if (i == at) return name[i] == '\\' || name[i] == '/';
+        // A lead byte takes the byte after it, whatever that byte is.
+        if (dos_name_lead(uint8_t(name[i])) && i + 1 < name.size() && ++i == at) return false;
+    }
+    return false;
+}
+
 std::vector<std::string> dos_name_split(const std::string& name) {
     std::vector<std::string> parts;
     std::string cur;
-    for (char ch : name) {
-        if (ch == '\\' || ch == '/') {
+    for (size_t i = 0; i < name.size(); i++) {
+        const char ch = name[i];
+        if (dos_name_lead(uint8_t(ch)) && i + 1 < name.size()) {
+            cur += ch;
+            cur += name[++i];
+        } else if (ch == '\\' || ch == '/') {
             if (!cur.empty()) parts.push_back(cur);
             cur.clear();
         } else {

@@ -12,8 +12,14 @@
 
 namespace {
 
-// Files are bytes on POSIX hosts; the flag is named so that the intent reads here as well.
-constexpr int BINARY = 0;
+// Files are bytes on POSIX hosts (no text mode to turn off). No
+// file the editor opens (a save, an image) is handed to a program the host starts (the
+// desktop's file dialog), which would keep it open after the editor closed it.
+#ifdef O_CLOEXEC
+constexpr int OPEN_FLAGS = O_CLOEXEC;
+#else
+constexpr int OPEN_FLAGS = 0;
+#endif
 
 uint16_t dos_error(int err) {
     switch (err) {
@@ -116,15 +122,15 @@ bool host_list_dir(const std::string& dir, std::vector<std::string>& names) {
 
 HostFd host_open(const std::string& path, HostAccess access, uint16_t& error) {
     static constexpr int FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    return opened(::open(path.c_str(), FLAGS[int(access)] | BINARY), error);
+    return opened(::open(path.c_str(), FLAGS[int(access)] | OPEN_FLAGS), error);
 }
 
 HostFd host_open_truncate(const std::string& path, uint16_t& error) {
-    return opened(::open(path.c_str(), O_RDWR | O_TRUNC | BINARY), error);
+    return opened(::open(path.c_str(), O_RDWR | O_TRUNC | OPEN_FLAGS), error);
 }
 
 HostFd host_create_new(const std::string& path, bool read_only, uint16_t& error) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | BINARY, 0644);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | OPEN_FLAGS, 0644);
     // An ordinary file whatever the host's umask; the read-only attribute drops the write
     // bits, while this handle stays writable as on DOS.
     if (fd >= 0) ::fchmod(fd, read_only ? 0444 : 0644);

@@ -1,6 +1,6 @@
 // The volume the DOS file functions work on. Two kinds stand behind this one record: a folder
-// of the host (volume_host.cpp) and a FAT12/16 volume inside a PC-98 disk image (the disk
-// folder). The file functions call only the operations below and never ask which kind a
+// of the host (volume_host.cpp) and a FAT12, FAT16 or FAT32 volume inside a PC-98 disk image
+// (machine/disk). The file functions call only the operations below and never ask which kind a
 // volume is, so every DOS promise (names matched as DOS matches them, read-only files
 // refused, a write stored whole or not at all, a written file flushed on close) is kept by
 // each kind for itself.

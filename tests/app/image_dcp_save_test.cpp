@@ -1,7 +1,7 @@
 // A save into a DCP whose free space lies only in tracks the file does not store: those tracks
 // cannot be written, so the editor shows its failure message and the save file keeps its bytes.
+#include "host/place/image_volume.h"
 #include "machine/disk/disk.h"
-#include "machine/disk/image_volume.h"
 #include "tests/app/app_support.h"
 #include "tests/disk/disk_fixture.h"
 

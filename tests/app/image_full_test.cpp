@@ -1,6 +1,6 @@
 // A save into an image whose volume is too full for the backup: the editor's failure message,
 // and the save file, the FAT and fsck.fat's findings as they were.
-#include "machine/disk/image_volume.h"
+#include "host/place/image_volume.h"
 #include "tests/app/app_support.h"
 #include "tests/disk/disk_fixture.h"
 

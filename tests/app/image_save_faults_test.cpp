@@ -3,8 +3,8 @@
 // backup (when there is one) holds the image as loaded, and the volume stays sound.
 #include <map>
 
+#include "host/place/image_volume.h"
 #include "machine/disk/disk.h"
-#include "machine/disk/image_volume.h"
 #include "tests/app/app_support.h"
 #include "tests/disk/disk_fixture.h"
 #include "tests/disk/failing_device.h"

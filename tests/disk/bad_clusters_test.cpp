@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "machine/disk/image_volume.h"
+#include "host/place/image_volume.h"
 #include "tests/disk/disk_fixture.h"
 #include "tests/disk/vol_files.h"
 

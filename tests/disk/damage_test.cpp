@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "machine/disk/image_volume.h"
+#include "host/place/image_volume.h"
 #include "tests/disk/disk_fixture.h"
 
 using namespace disk_fixture;

@@ -5,9 +5,9 @@
 // not own.
 #include <gtest/gtest.h>
 
+#include "host/place/image_volume.h"
 #include "machine/disk/disk.h"
 #include "machine/disk/fat_internal.h"
-#include "machine/disk/image_volume.h"
 #include "tests/disk/disk_fixture.h"
 #include "tests/disk/vol_files.h"
 

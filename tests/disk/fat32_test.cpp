@@ -4,8 +4,8 @@
 // the real one. A FAT that is not mirrored is read and written in its active copy only.
 #include <gtest/gtest.h>
 
+#include "host/place/image_volume.h"
 #include "machine/disk/fat_info.h"
-#include "machine/disk/image_volume.h"
 #include "tests/disk/disk_fixture.h"
 
 using namespace disk_fixture;
@@ -265,6 +265,169 @@ TEST(Fat32, AFatTooLargeToHoldIsRefused) {
     std::string error;
     EXPECT_FALSE(open_vol(path, m, error));
     EXPECT_NE(error.find("MB is more than is read here"), std::string::npos) << error;
+}
+
+// The volume's FAT copies and FSInfo, edited in the image as another program would leave them.
+struct Fat32Edit {
+    Bytes img;
+    Layout l;
+    size_t cluster_bytes = 512;
+    size_t data = 0;  // where cluster 2 lies in the image
+    explicit Fat32Edit(const Fat32Disk& d) : img(load(d.image)), l(layout_of(volume_of(d))) {
+        cluster_bytes = size_t(img[VOL_AT + 0x0D]) * 512;
+        data = VOL_AT + (l.reserved + size_t(l.fats) * l.fat_sectors) * 512;
+    }
+    size_t fat_at(uint32_t copy, uint32_t c) const {
+        return VOL_AT + (l.reserved + size_t(copy) * l.fat_sectors) * 512 + 4 * size_t(c);
+    }
+    uint32_t fat(uint32_t c, uint32_t copy = 0) const { return u32(img, fat_at(copy, c)); }
+    void set_fat(uint32_t c, uint32_t v) {
+        for (uint32_t k = 0; k < l.fats; k++) put32(img, fat_at(k, c), v);
+    }
+    size_t cluster_at(uint32_t c) const { return data + size_t(c - 2) * cluster_bytes; }
+    // The root's entry of `name83` (11 bytes, blank-padded), in the root's first cluster.
+    size_t entry_at(const char* name83) const {
+        const size_t root = cluster_at(u32(img, VOL_AT + 0x2C));
+        for (size_t e = root; e < root + cluster_bytes; e += 32)
+            if (std::equal(name83, name83 + 11, img.begin() + long(e))) return e;
+        return 0;
+    }
+    uint32_t fsinfo(size_t field) const {
+        return u32(img, VOL_AT + size_t(l.fsinfo) * 512 + field);
+    }
+    void set_fsinfo(size_t field, uint32_t v) {
+        put32(img, VOL_AT + size_t(l.fsinfo) * 512 + field, v);
+    }
+    uint32_t first_free() const {
+        for (uint32_t c = 2; c < l.clusters + 2; c++)
+            if ((fat(c) & 0x0FFFFFFF) == 0) return c;
+        return 0;
+    }
+};
+
+// A file whose first cluster is above 65535 is found through the entry's high word, and
+// rewritten into low clusters clears it; the four reserved top bits of every FAT32 entry the
+// change writes are kept as they were.
+TEST(Fat32, AFileAboveCluster65535IsReadAndMovedLowAndTheTopBitsAreKept) {
+    Scratch s;
+    const Fat32Disk d = make_fat32(s);
+    const Bytes data = pattern(700, 5);  // two clusters of 512 bytes
+    ASSERT_TRUE(mcopy_in(d.at, host_file(s, "F.DAT", data), "F.DAT"));
+    Fat32Edit e(d);
+    ASSERT_EQ(e.cluster_bytes, 512u);
+    ASSERT_GT(e.l.clusters, 70002u);
+    const size_t entry = e.entry_at("F       DAT");
+    ASSERT_NE(entry, 0u);
+    const uint32_t low = uint32_t(get16(e.img, entry + 26)) | uint32_t(get16(e.img, entry + 20))
+                                                                  << 16;
+    const uint32_t low2 = e.fat(low) & 0x0FFFFFFF;
+    // Moved to clusters 70000 and 70001, the old ones freed.
+    constexpr uint32_t HIGH = 70000;
+    std::copy_n(e.img.begin() + long(e.cluster_at(low)), 512,
+                e.img.begin() + long(e.cluster_at(HIGH)));
+    std::copy_n(e.img.begin() + long(e.cluster_at(low2)), 512,
+                e.img.begin() + long(e.cluster_at(HIGH + 1)));
+    e.set_fat(low, 0);
+    e.set_fat(low2, 0);
+    e.set_fat(HIGH, HIGH + 1);
+    e.set_fat(HIGH + 1, 0x0FFFFFFF);
+    put16(e.img, entry + 26, uint16_t(HIGH));
+    put16(e.img, entry + 20, uint16_t(HIGH >> 16));
+    save(d.image, e.img);
+    ASSERT_EQ(fsck_findings(s, d.image, VOL_AT, VOL_BYTES), "");
+    // The top bits set where the change will write: the file's chain and the clusters it
+    // will be moved into.
+    const uint32_t to = e.first_free();
+    ASSERT_LT(to, 65536u);
+    ASSERT_EQ(e.fat(to + 1), 0u) << "the two lowest free clusters lie together";
+    for (uint32_t c : {HIGH, HIGH + 1, to, to + 1}) e.set_fat(c, e.fat(c) | 0xA0000000);
+    save(d.image, e.img);
+    const Bytes fresh = pattern(900, 6);
+    {
+        ImageMounted m;
+        std::string error;
+        ASSERT_TRUE(open_vol(d.image, m, error)) << error;
+        const Volume v = fat_volume(m.fat);
+        EXPECT_EQ(read_file(v, "\\F.DAT"), data);
+        ASSERT_TRUE(write_file(v, "\\F.DAT", fresh, false));
+    }
+    const Fat32Edit after(d);
+    EXPECT_EQ(get16(after.img, entry + 20), 0u) << "the high word of a low first cluster";
+    EXPECT_EQ(get16(after.img, entry + 26), to);
+    for (uint32_t k = 0; k < after.l.fats; k++) {
+        SCOPED_TRACE("FAT copy " + std::to_string(k));
+        EXPECT_EQ(after.fat(to, k), 0xA0000000 | (to + 1));
+        EXPECT_EQ(after.fat(to + 1, k), 0xA0000000 | 0x0FFFFFFF);
+        EXPECT_EQ(after.fat(HIGH, k), 0xA0000000u);
+        EXPECT_EQ(after.fat(HIGH + 1, k), 0xA0000000u);
+    }
+    std::string text;
+    ASSERT_TRUE(mtype(d.at, "F.DAT", text));
+    EXPECT_EQ(Bytes(text.begin(), text.end()), fresh);
+}
+
+// FSInfo's next-free hint: unknown (0xFFFFFFFF) once the last cluster is taken, never one past
+// it; moved to the cluster a change freed; and written when the count it holds is already the
+// one the change leaves.
+TEST(Fat32, TheFsinfoHintAfterTheLastClusterAndAfterAChangeOfEqualCount) {
+    Scratch s;
+    const Fat32Disk d = make_fat32(s);
+    ASSERT_TRUE(mcopy_in(d.at, host_file(s, "F.DAT", pattern(300, 1)), "F.DAT"));
+    ASSERT_TRUE(mcopy_in(d.at, host_file(s, "G.DAT", pattern(300, 2)), "G.DAT"));
+    const Bytes made = load(d.image);
+    {
+        // F.DAT rewritten: its one cluster goes to the first free one after G.DAT's and its
+        // old one is freed, the free count unchanged.
+        const Fat32Edit e(d);
+        const uint32_t was = uint32_t(get16(e.img, e.entry_at("F       DAT") + 26));
+        ImageMounted m;
+        std::string error;
+        ASSERT_TRUE(open_vol(d.image, m, error)) << error;
+        ASSERT_TRUE(write_file(fat_volume(m.fat), "\\F.DAT", pattern(300, 3), false));
+        const Fat32Edit after(d);
+        const uint32_t free = free_in(volume_of(d), after.l, 0);
+        EXPECT_EQ(free, free_in(Bytes(made.begin() + long(VOL_AT), made.end()), e.l, 0));
+        EXPECT_EQ(after.fsinfo(488), free);
+        EXPECT_EQ(after.first_free(), was);
+        EXPECT_EQ(after.fsinfo(492), was);
+    }
+    {
+        // FSInfo already holds the count a new file leaves (another system counted ahead) and
+        // a hint at a cluster in use: the change writes the hint all the same.
+        Fat32Edit e(d);
+        const uint32_t free = free_in(
+            Bytes(e.img.begin() + long(VOL_AT), e.img.begin() + long(VOL_AT + VOL_BYTES)), e.l, 0);
+        e.set_fsinfo(488, free - 1);
+        e.set_fsinfo(492, 2);
+        save(d.image, e.img);
+        ImageMounted m;
+        std::string error;
+        ASSERT_TRUE(open_vol(d.image, m, error)) << error;
+        ASSERT_TRUE(write_file(fat_volume(m.fat), "\\N.DAT", pattern(100, 7), true));
+        const Fat32Edit after(d);
+        EXPECT_EQ(after.fsinfo(488), free - 1);
+        EXPECT_EQ(after.fsinfo(492), after.first_free());
+    }
+    // Every cluster but the last taken (lost clusters, as a crashed program leaves them); a new
+    // file takes the last.
+    save(d.image, made);
+    Fat32Edit e(d);
+    const uint32_t last = e.l.clusters + 1;
+    for (uint32_t c = 2; c < last; c++)
+        if ((e.fat(c) & 0x0FFFFFFF) == 0) e.set_fat(c, 0x0FFFFFFF);
+    e.set_fsinfo(488, 1);
+    e.set_fsinfo(492, last);
+    save(d.image, e.img);
+    {
+        ImageMounted m;
+        std::string error;
+        ASSERT_TRUE(open_vol(d.image, m, error)) << error;
+        ASSERT_TRUE(write_file(fat_volume(m.fat), "\\H.DAT", pattern(100, 4), true));
+    }
+    const Fat32Edit full(d);
+    EXPECT_EQ(full.fat(last) & 0x0FFFFFFF, 0x0FFFFFFFu);
+    EXPECT_EQ(full.fsinfo(488), 0u);
+    EXPECT_EQ(full.fsinfo(492), 0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "host/place/image_volume.h"
 #include "machine/disk/disk.h"
 #include "machine/disk/fat.h"
-#include "machine/disk/image_volume.h"
 #include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
 #include "tests/disk/failing_device.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "machine/disk/image_volume.h"
+#include "host/place/image_volume.h"
 #include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
 

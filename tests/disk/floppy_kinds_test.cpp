@@ -3,8 +3,8 @@
 // refused with one line in whatever container they come.
 #include <gtest/gtest.h>
 
+#include "host/place/image_volume.h"
 #include "machine/disk/disk.h"
-#include "machine/disk/image_volume.h"
 #include "tests/disk/disk_fixture.h"
 
 using namespace disk_fixture;

@@ -2,8 +2,8 @@
 // saves, so that fuzzing starts from every container kind and reaches the FAT code.
 #include <gtest/gtest.h>
 
+#include "host/place/image_volume.h"
 #include "machine/disk/disk.h"
-#include "machine/disk/image_volume.h"
 #include "tests/disk/disk_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <ctime>
 
+#include "host/place/image_volume.h"
 #include "machine/disk/disk.h"
-#include "machine/disk/image_volume.h"
 #include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/disk/image_volume.h"
+#include "host/place/image_volume.h"
 #include "tests/disk/disk_fixture.h"
 
 using namespace disk_fixture;

@@ -1,6 +1,7 @@
-// libFuzzer target: any bytes as a disk image file, opened as the editor opens one, its save
-// directory searched, its files read, written, made, cut and deleted. Nothing may crash, hang
-// or overrun; a refusal is one line; what a write reports as stored reads back.
+// libFuzzer target: any bytes as a disk image file, opened and surveyed as the editor's host
+// surveys one (each FAT volume mounted, its save directories searched), the first volume's
+// first save directory entered, its files read, written, made, cut and deleted. Nothing may crash,
+// hang or overrun; a refusal is one line; what a write reports as stored reads back.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/disk/image_volume.h"
+#include "machine/disk/image_survey.h"
 
 namespace {
 
@@ -45,20 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     for (unsigned disk : {0u, 2u}) {
-        ImageRequest req{path,
-                         "",
-                         false,
-                         disk,
-                         0,
-                         [](const std::string& name) {
-                             return name.size() == 9 && name.compare(0, 4, "SAVE") == 0; }};
-        ImageMounted m;
+        const auto wanted = [](const std::string& name) {
+            return name.size() == 9 && name.compare(0, 4, "SAVE") == 0;
+        };
+        ImageSurvey s;
         std::string error;
-        std::vector<std::string> several;
-        if (!image_volume_open(req, m, error, several)) {
+        if (!image_survey(path, disk, wanted, nullptr, s, error)) {
             check(!error.empty() && error.find('\n') == std::string::npos);
             continue;
         }
+        if (s.volumes.empty() || !s.volumes[0].fat) continue;
+        ImageVolume& m = s.volumes[0];
+        if (!m.save_dirs.empty()) fat_change_dir(*m.fat, m.save_dirs[0], error);
         const Volume v = fat_volume(m.fat);
         void* self = v.state.get();
         std::vector<uint8_t> bytes;

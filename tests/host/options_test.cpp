@@ -49,6 +49,19 @@ TEST(Options, UsableCommandLines) {
         {{"--first", "a.fdi", "b", "c"},
          [](const Options& o) { return o.first && o.dir == "a.fdi" && o.more_dirs == 2; }},
         {{"--first", "a.fdi"}, [](const Options& o) { return o.dir == "a.fdi" && !o.more_dirs; }},
+        // The save commands keep their words for themselves.
+        {{"--show", "game.hdi", "3", "--json", "--partition", "2"},
+         [](const Options& o) {
+             return o.command == SavesCommand::show && o.json && o.partition == 2 &&
+                    o.words == std::vector<std::string>{"game.hdi", "3"};
+         }},
+        {{"--history-dir=h", "--restore", "p", "1", "2"},
+         [](const Options& o) {
+             return o.command == SavesCommand::restore && o.history_dir == "h" &&
+                    o.words.size() == 3;
+         }},
+        {{"--import", "in", "out"},
+         [](const Options& o) { return o.command == SavesCommand::importp && o.dir.empty(); }},
     };
     for (const Good& c : cases) {
         Options o;
@@ -83,6 +96,9 @@ TEST(Options, UnusableCommandLinesSayWhy) {
         {{"--ems-pages", "99999999999"}, "99999999999"},
         {{"--script="}, "--script"},
         {{"--headless=yes"}, "--headless=yes"},
+        {{"--json", "game"}, "--json"},
+        {{"--saves", "p", "--show", "p", "1"}, "only one of the save commands"},
+        {{"--history-dir"}, "--history-dir"},
     };
     for (const Bad& c : cases) {
         Options o;
@@ -95,12 +111,43 @@ TEST(Options, UnusableCommandLinesSayWhy) {
 
 TEST(Options, UsageDocumentsOptionsStepsAndStatuses) {
     std::string u = options_usage();
-    for (const char* word :
-         {"--headless",  "--script",   "--shot",       "--scale", "--no-mouse",  "--no-ems",
-          "--ems-pages", "--ank-font", "--kanji-font", "--help",  "--version",   "key NAME",
-          "type TEXT",   "byte HH",    "move X Y",     "press",   "release",     "click",
-          "drag",        "tick N",     "shot FILE",    "end",     "exit status", "2 ",
-          "3 ",          "4 "})
+    for (const char* word : {"--headless",
+                             "--script",
+                             "--shot",
+                             "--scale",
+                             "--no-mouse",
+                             "--no-ems",
+                             "--ems-pages",
+                             "--ank-font",
+                             "--kanji-font",
+                             "--help",
+                             "--version",
+                             "key NAME",
+                             "type TEXT",
+                             "byte HH",
+                             "move X Y",
+                             "press",
+                             "release",
+                             "click",
+                             "drag",
+                             "tick N",
+                             "shot FILE",
+                             "end",
+                             "exit status",
+                             "2 ",
+                             "3 ",
+                             "4 ",
+                             "--saves",
+                             "--show",
+                             "--diff",
+                             "--export",
+                             "--import",
+                             "--history",
+                             "--restore",
+                             "--json",
+                             "--history-dir",
+                             "ZRSEDIT_HISTORY_VERSIONS",
+                             "ZRSEDIT_HISTORY_MB"})
         EXPECT_NE(u.find(word), std::string::npos) << word;
     // The default fonts by their files, wherever this host keeps them.
     for (const char* font : {"shnm8x16r.pcf.gz\n", "shnmk16.pcf.gz\n"})

@@ -12,7 +12,7 @@
 #include <map>
 
 #include "host/place/image.h"
-#include "machine/disk/image_volume.h"
+#include "host/place/image_volume.h"
 #include "machine/dos/dos.h"
 #include "tests/disk/disk_fixture.h"
 

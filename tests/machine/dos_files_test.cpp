@@ -4,6 +4,7 @@
 // 8.3 names, which every kind can hold; names only a host holds are tested in dos_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -501,6 +502,55 @@ TEST_P(DosFiles, FileTimeIsTheLocalModificationTime) {
     EXPECT_EQ(lt.tm_hour, 8);
     EXPECT_EQ(lt.tm_min, 30);
     EXPECT_EQ(lt.tm_sec, 10);
+}
+
+// The replace hook: a file it wants is handed over as it was before its first write, before it
+// is emptied by a create over it, cut by a zero-length write or deleted; never for a read, an
+// open left unwritten, or a file it does not want.
+std::vector<std::string> kept_log;
+bool want_saves(void*, const std::string& name) {
+    std::string up = name;
+    for (char& c : up) c = char(std::toupper(uint8_t(c)));
+    return up.rfind("SAVE", 0) == 0;
+}
+void keep_log(void*, const DosReplaced& old) {
+    kept_log.push_back(old.name + "=" + std::string(old.bytes.begin(), old.bytes.end()));
+}
+
+TEST_P(DosFiles, TheReplaceHookSeesEachFileAsItWasBeforeItChanges) {
+    kept_log.clear();
+    mach().dos.replace_hook = DosReplaceHook{want_saves, keep_log, nullptr};
+    make("SAVE0.ZRS", "zero");
+    make("SAVE1.ZRS", "one");
+    make("SAVE2.ZRS", "two");
+    make("SAVE3.ZRS", "three");
+    make("OTHER.DAT", "other");
+    uint16_t h = open("SAVE0.ZRS", 0).ax;  // read only
+    read(h, 4);
+    close(h);
+    close(open("SAVE0.ZRS", 2).ax);  // opened for writing, nothing written
+    EXPECT_TRUE(kept_log.empty());
+    h = open("save0.zrs", 2).ax;
+    write(h, "ZE");
+    write(h, "RO");  // one change of the file: handed over once
+    close(h);
+    h = create("SAVE1.ZRS").ax;
+    write(h, "new one");
+    close(h);
+    h = open("SAVE2.ZRS", 1).ax;
+    seek(h, 0, 1);
+    EXPECT_FALSE(failed(call(0x4000, h, 0, 0, nullptr)));  // cut to one byte
+    close(h);
+    EXPECT_FALSE(failed(call(0x4100, 0, 0, 0, const_cast<char*>("SAVE3.ZRS"))));
+    h = open("OTHER.DAT", 2).ax;
+    write(h, "x");
+    close(h);
+    const std::vector<std::string> want = {"save0.zrs=zero", "SAVE1.ZRS=one", "SAVE2.ZRS=two",
+                                           "SAVE3.ZRS=three"};
+    EXPECT_EQ(kept_log, want);
+    EXPECT_EQ(slurp("SAVE0.ZRS"), "ZERO");
+    EXPECT_EQ(slurp("SAVE2.ZRS"), "t");
+    EXPECT_FALSE(exists("SAVE3.ZRS"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, DosFiles,

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "machine/disk/fat_internal.h"
-#include "machine/disk/image_volume.h"
+#include "machine/disk/image_survey.h"
 #include "tests/disk/disk_fixture.h"
 #include "tests/machine/test_volume.h"
 
@@ -42,12 +42,11 @@ std::shared_ptr<void> make() {
     const std::string raw = v->scratch.path("fd.hdm"), fdi = v->scratch.path("game.fdi");
     if (!disk_fixture::make_2hd(raw)) return v;
     disk_fixture::save(fdi, disk_fixture::fdi_of(disk_fixture::load(raw)));
-    ImageMounted m;
+    ImageSurvey m;
     std::string error;
-    std::vector<std::string> several;
-    if (image_volume_open(ImageRequest{fdi, "\\", true, 0, 0}, m, error, several)) {
-        v->fat = m.fat;
-        v->vol = fat_volume(m.fat);
+    if (image_survey(fdi, 0, nullptr, nullptr, m, error) && m.volumes[0].fat) {
+        v->fat = m.volumes[0].fat;
+        v->vol = fat_volume(v->fat);
     }
     return v;
 }

@@ -17,4 +17,4 @@ if [ ! -d node_modules/puppeteer-core ] || [ package-lock.json -nt node_modules/
 fi
 export ZRS_SITE=$web/site ZRS_WEB_BUILD=$web ZRS_NATIVE_BUILD=$native
 node --test keys.test.js serve.test.js build.test.js page.test.js image.test.js touch.test.js \
-  ux.test.js offline.test.js visitor.test.js
+  history.test.js ux.test.js offline.test.js visitor.test.js
