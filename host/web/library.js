@@ -34,8 +34,10 @@ mergeInto(LibraryManager.library, {
     if (Module['zrsBeep'] && !Module['zrsStopped']) Module['zrsBeep']();
   },
 
-  zrs_web_words: function(utf8) {
-    if (Module['zrsWords'] && !Module['zrsStopped']) Module['zrsWords'](UTF8ToString(utf8));
+  // The screen's words, Shift-JIS: the browser's decoder reads them.
+  zrs_web_words: function(sjis, length) {
+    if (!Module['zrsWords'] || Module['zrsStopped']) return;
+    Module['zrsWords'](new TextDecoder('shift_jis').decode(HEAPU8.slice(sjis, sjis + length)));
   },
 
   zrs_web_ended: function(status) {

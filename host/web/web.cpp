@@ -42,8 +42,8 @@ int zrs_web_remove(const char* name);
 // The disk image cannot be used: the one-line reason, and the directories to choose from (one
 // a line, each the argument that opens it) when the saves lie in several.
 void zrs_web_refused(const char* line, const char* choices);
-// The screen's words drawn since the last picture, UTF-8, for the page's live region.
-void zrs_web_words(const char* utf8);
+// The screen's words drawn since the last picture, Shift-JIS, for the page's live region.
+void zrs_web_words(const char* sjis, size_t length);
 // A save file about to be replaced, cut or deleted, into the page's history (history.js);
 // returns once it is kept (1) or could not be (0).
 int zrs_web_keep(const char* name, const uint8_t* bytes, size_t length, int date, int time);
@@ -164,7 +164,7 @@ bool present_if_changed() {
     }
     zrs_web_show(reinterpret_cast<const uint8_t*>(page.pixels.data()), rows.y0, rows.y1);
     const std::string news = words_web_news();
-    if (!news.empty()) zrs_web_words(news.c_str());
+    if (!news.empty()) zrs_web_words(news.data(), news.size());
     return true;
 }
 

@@ -1,19 +1,20 @@
 #include "host/web/words_web.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <map>
-#include <utility>
 #include <vector>
 
-#include "machine/sjis.h"
 #include "ui/text/text.h"
 
 namespace {
 
+constexpr int16_t GLYPH_H = 16;
+
+// A character the planes show: where, what, and whether it is news (drawn since the last).
 struct Cell {
+    int16_t y, x;
     uint16_t sjis;
     int16_t width;
+    bool fresh;
 };
 
 struct Box {
@@ -21,80 +22,70 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
-constexpr int16_t GLYPH_H = 16;
-
 struct Words {
-    std::map<std::pair<int16_t, int16_t>, Cell> cells;  // (y, x): what the planes show there
-    std::vector<std::pair<int16_t, int16_t>> fresh;     // drawn since the last news
+    std::vector<Cell> cells;  // in reading order: by row, then from the left
     Box lit, lit_told;
 };
 
 Words words;
 
-bool overlaps(int16_t x0, int16_t y0, int16_t w0, int16_t h0, int16_t x1, int16_t y1, int16_t w1,
-              int16_t h1) {
-    return x0 < x1 + w1 && x1 < x0 + w0 && y0 < y1 + h1 && y1 < y0 + h0;
+bool overlaps(const Cell& c, const Box& b) {
+    return c.x < b.x + b.width && b.x < c.x + c.width && c.y < b.y + b.height &&
+           b.y < c.y + GLYPH_H;
 }
 
-// A character drawn over whatever characters lay there.
+bool before(const Cell& a, const Cell& b) {
+    return a.y < b.y || (a.y == b.y && a.x < b.x);
+}
+
+// A character drawn over whatever characters lay there. (A screen holds a few thousand at
+// most: plain scans do.)
 void drawn(int16_t x, int16_t y, uint16_t sjis, int16_t width) {
-    for (auto it = words.cells.lower_bound({int16_t(y - GLYPH_H + 1), INT16_MIN});
-         it != words.cells.end() && it->first.first < y + GLYPH_H;) {
-        if (overlaps(x, y, width, GLYPH_H, it->first.second, it->first.first, it->second.width,
-                     GLYPH_H))
-            it = words.cells.erase(it);
-        else
-            ++it;
-    }
-    words.cells[{y, x}] = Cell{sjis, width};
-    words.fresh.push_back({y, x});
+    const Box box{x, y, width, GLYPH_H};
+    std::vector<Cell>& cells = words.cells;
+    size_t kept = 0;
+    for (const Cell& c : cells)
+        if (!overlaps(c, box)) cells[kept++] = c;
+    cells.resize(kept);
+    const Cell cell{y, x, sjis, width, true};
+    size_t at = cells.size();
+    while (at > 0 && before(cell, cells[at - 1])) at--;
+    cells.insert(cells.begin() + long(at), cell);
 }
 
 void lit(int16_t x, int16_t y, int16_t width, int16_t height) {
     words.lit = Box{x, y, width, height};
 }
 
-void put(std::string& sjis, uint16_t code) {
-    if (code > 0xFF) sjis += char(code >> 8);
-    sjis += char(code & 0xFF);
-}
-
-// The characters at `at` as lines of text: one a row, a space where a gap lies between two.
-std::string lines(std::vector<std::pair<int16_t, int16_t>> at) {
-    std::sort(at.begin(), at.end());
-    at.erase(std::unique(at.begin(), at.end()), at.end());
+// The cells that `take` picks, as lines of text: one a row, a space where a gap lies between
+// two, runs of spaces (the blanks that clear a field) said once, none at a line's ends.
+template <typename Take>
+std::string lines(Take take) {
     std::string sjis;
     int16_t row = INT16_MIN, next_x = 0;
-    for (const auto& [y, x] : at) {
-        const auto it = words.cells.find({y, x});
-        if (it == words.cells.end()) continue;  // drawn over since
-        if (y != row) {
+    for (const Cell& c : words.cells) {
+        // (code 0 and the other control codes draw no letter: the bar's " 終了" draws its
+        // terminator)
+        if (!take(c) || c.sjis < 0x20) continue;
+        if (c.y != row) {
             if (!sjis.empty()) sjis += '\n';
-            row = y;
-        } else if (x > next_x) {
+            row = c.y;
+        } else if (c.x > next_x) {
             sjis += ' ';
         }
-        put(sjis, it->second.sjis);
-        next_x = int16_t(x + it->second.width);
+        if (c.sjis > 0xFF) sjis += char(c.sjis >> 8);
+        sjis += char(c.sjis & 0xFF);
+        next_x = int16_t(c.x + c.width);
     }
-    // Runs of spaces (the blanks that clear a field) said once, none at a line's ends.
+    // (no trail byte is a space or a line end)
     std::string out;
-    for (const char c : sjis_to_utf8(sjis)) {
-        if (c == ' ' && (out.empty() || out.back() == ' ' || out.back() == '\n')) continue;
-        if (c == '\n' && !out.empty() && out.back() == ' ') out.pop_back();
-        out += c;
+    for (const char ch : sjis) {
+        if (ch == ' ' && (out.empty() || out.back() == ' ' || out.back() == '\n')) continue;
+        if (ch == '\n' && !out.empty() && out.back() == ' ') out.pop_back();
+        out += ch;
     }
     if (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
-}
-
-std::string lit_text() {
-    std::vector<std::pair<int16_t, int16_t>> at;
-    const Box& b = words.lit;
-    for (const auto& [key, cell] : words.cells)
-        if (overlaps(key.second, key.first, cell.width, GLYPH_H, b.x, b.y, b.width, b.height))
-            at.push_back(key);
-    return lines(at);
 }
 
 }  // namespace
@@ -105,11 +96,13 @@ void words_web_start() {
 }
 
 std::string words_web_news() {
-    std::string news = lines(words.fresh);
-    words.fresh.clear();
+    std::string news = lines([](const Cell& c) { return c.fresh; });
+    for (Cell& c : words.cells) c.fresh = false;
     if (!(words.lit == words.lit_told)) {
         words.lit_told = words.lit;
-        const std::string item = words.lit.width > 0 ? lit_text() : "";
+        const Box box = words.lit;
+        const std::string item =
+            box.width > 0 ? lines([&box](const Cell& c) { return overlaps(c, box); }) : "";
         if (!item.empty()) news += (news.empty() ? "" : "\n") + item;
     }
     // Nothing but blanks is nothing to tell.

@@ -6,6 +6,6 @@
 
 // web.cpp's main, before the run: the seam set, nothing seen yet.
 void words_web_start();
-// present_if_changed, after a picture: the words to tell since the last call, in UTF-8 (empty
-// when there is nothing new to tell).
+// present_if_changed, after a picture: the words to tell since the last call, in Shift-JIS
+// (the page decodes them; empty when there is nothing new to tell).
 std::string words_web_news();
