@@ -23,14 +23,14 @@ add_custom_command(
           -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/FONTS-LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/LICENSE
           -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
-  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
-          -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/README.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
-  # UTF-8 with a byte order mark, by which Notepad of Windows 7 knows it.
-  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/packaging/windows/README-ja.txt
-          -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/README-ja.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+  # The READMEs are the Windows pages of docs/, in English and Japanese.
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/docs/windows.md
+          -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/README.txt -P ${CMAKE_SOURCE_DIR}/cmake/zip-readme.cmake
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/docs/windows-ja.md
+          -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/README-ja.txt -P ${CMAKE_SOURCE_DIR}/cmake/zip-readme.cmake
   COMMAND ${CMAKE_COMMAND} -E chdir ${ZRS_ZIP_STAGE}
           zip -q -r -X ${CMAKE_BINARY_DIR}/${ZRS_ZIP_NAME}.zip ${ZRS_ZIP_NAME}
-  DEPENDS zrsedit ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
-          ${CMAKE_SOURCE_DIR}/packaging/windows/README-ja.txt ${CMAKE_SOURCE_DIR}/LICENSE
+  DEPENDS zrsedit ${CMAKE_SOURCE_DIR}/docs/windows.md ${CMAKE_SOURCE_DIR}/docs/windows-ja.md
+          ${CMAKE_SOURCE_DIR}/cmake/zip-readme.cmake ${CMAKE_SOURCE_DIR}/LICENSE
   VERBATIM)
 add_custom_target(windows_zip DEPENDS ${CMAKE_BINARY_DIR}/${ZRS_ZIP_NAME}.zip)

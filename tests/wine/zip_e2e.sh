@@ -23,9 +23,20 @@ exe=$work/unpacked/zrsedit-windows-x64/zrsedit.exe
 extra=$(cd "$work/unpacked/zrsedit-windows-x64" && ls | grep -viE '^(zrsedit\.exe|README(-ja)?\.txt|(FONTS-)?LICENSE\.txt|.*\.pcf\.gz)$' || true)
 [ -z "$extra" ] || fail "unexpected files in the zip: $extra"
 grep -q "MIT License" "$work/unpacked/zrsedit-windows-x64/LICENSE.txt" || fail "no licence in the zip"
-# Notepad of every Windows version reads the Japanese README as UTF-8 by its byte order mark.
-[ "$(head -c 3 "$work/unpacked/zrsedit-windows-x64/README-ja.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
-  fail "README-ja.txt does not start with a UTF-8 byte order mark"
+# Both READMEs are the Windows pages of docs/, with CRLF line ends and a byte order mark, by
+# which Notepad of every Windows version reads them as UTF-8.
+docs=$(cd "$(dirname "$0")/../../docs" && pwd)
+for pair in README.txt:windows.md README-ja.txt:windows-ja.md; do
+  readme=$work/unpacked/zrsedit-windows-x64/${pair%%:*}
+  [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+    fail "${pair%%:*} does not start with a UTF-8 byte order mark"
+  [ "$(tail -c +4 "$readme" | tr -d '\r' | wc -l)" = "$(grep -c $'\r$' "$readme")" ] ||
+    fail "${pair%%:*} has a line without CRLF"
+  # The page's HTML comments, notes for its writers, are left out of the zip's copy.
+  perl -0pe 's/<!--[^>]*-->\n//g' "$docs/${pair#*:}" >"$work/page.txt"
+  tail -c +4 "$readme" | tr -d '\r' | cmp -s - "$work/page.txt" ||
+    fail "${pair%%:*} is not docs/${pair#*:}"
+done
 
 # Runs the exe with ARGS from a batch file in cmd on a terminal, its standard output and error
 # sent by cmd to OUT and ERR ("" for the console); prints the exit status cmd saw.
