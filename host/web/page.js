@@ -428,10 +428,13 @@ systemKeyboard.onclick = () => {
 ime.addEventListener('blur', () => { ime.inputMode = quietInput() ? 'none' : 'text'; });
 coarse.addEventListener('change', showStrip);
 
-// Keys go back to the editor after any button or link of the page.
+// Keys go back to the editor after any button or link of the page: at once, so that a key
+// pressed right after the click is the editor's, and once more after what the click set off.
 document.addEventListener('click', e => {
-  if (e.target.closest('button, a') && !e.target.closest('#open, #elsewhere, #open-other-line'))
+  if (e.target.closest('button, a') && !e.target.closest('#open, #elsewhere, #open-other-line')) {
+    focusEditor();
     setTimeout(focusEditor, 0);
+  }
 });
 
 // The strip beside the screen: five keys of 44 pixels and their gaps, as page.css has them,
