@@ -17,7 +17,33 @@ GameDir refuse(const std::string& line, std::vector<std::string>* lines) {
     return GameDir::refused;
 }
 
+// The separators of the host's paths.
+#ifdef _WIN32
+constexpr const char* HOST_SEPARATORS = "/\\";
+#else
+constexpr const char* HOST_SEPARATORS = "/";
+#endif
+
+bool empty_file(const std::string& path) {
+    std::FILE* f = host_fopen(path, "rb");
+    if (!f) return false;
+    const bool empty = std::fgetc(f) == EOF;
+    std::fclose(f);
+    return empty;
+}
+
 }  // namespace
+
+std::string place_for_window(const std::string& arg) {
+    HostStat st;
+    if (!host_stat(arg, true, st) || st.kind != HostNodeKind::file) return arg;
+    const size_t slash = arg.find_last_of(HOST_SEPARATORS);
+    std::string name = arg.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (char& c : name) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (!is_save_file_name(name)) return arg;
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? arg.substr(0, 1) : arg.substr(0, slash);
+}
 
 bool is_save_file_name(const std::string& name) {
     for (int slot = 0; slot < SLOT_COUNT; slot++)
@@ -60,6 +86,8 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
     } else if (image_split_arg(dir, req.image, req.dir)) {
         req.dir_given = true;
         if (req.dir.empty()) req.dir.assign(1, '\\');
+    } else if (!exists) {
+        return refuse("'" + dir + "' does not exist (no such file or folder)", lines);
     } else {
         return refuse("'" + dir + "' is not a directory or a disk image", lines);
     }
@@ -73,6 +101,9 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
         if (!note.empty() && !lines) std::fprintf(stderr, "zrsedit: %s\n", note.c_str());
         return GameDir::image;
     }
+    if (image.no_image && !req.dir_given && host_stat(dir, true, st) &&
+        st.kind == HostNodeKind::file && empty_file(dir))
+        return refuse("'" + dir + "' is an empty file (0 bytes), not a disk image", lines);
     if (image.no_image && !req.dir_given)
         return refuse("'" + dir + "' is not a directory or a disk image known here", lines);
     refuse(error, lines);

@@ -128,6 +128,18 @@ std::string notice_no_saves(const std::string& name) {
                             "or with Alt+O";
 }
 
+std::string notice_cannot_use(const std::string& why) {
+    return japanese() ? "選んだゲームを開けません: " + why +
+                            "。別のゲームのフォルダかディスクイメージを選んでください"
+                      : "the game picked cannot be opened: " + why +
+                            "; pick another game folder or disk image";
+}
+
+std::string notice_fonts_missing(const std::string& missing, const std::string& hint) {
+    return japanese() ? "フォント " + missing + " を読み込めません。" + hint
+                      : "cannot read the fonts " + missing + ": " + hint;
+}
+
 void notice_place_opened(const Place& place, const ImageMounted* image) {
     watch = Watch{};
     watch.name = place_name(place);

@@ -202,15 +202,6 @@ std::string with_kdialog(const std::string& kdialog, const std::string& title,
     return run_dialog(pick, path) ? path : "";
 }
 
-// SAVE0.ZRS .. SAVE9.ZRS in any case of letters.
-bool is_save_file(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    for (char& c : name) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return name.size() == 9 && name.compare(0, 4, "SAVE") == 0 && name[4] >= '0' &&
-           name[4] <= '9' && name.compare(5, 4, ".ZRS") == 0;
-}
-
 }  // namespace
 
 std::string choose_place(const std::string& title) {
@@ -227,7 +218,7 @@ std::string choose_place(const std::string& title) {
     const PortalResult r =
         portal_pick(title + ": " + w.portal, false, places.empty() ? "" : parent_of(places[0].path),
                     {{w.images, globs}, {w.all, {"*"}}}, path);
-    if (r == PortalResult::picked) return is_save_file(path) ? parent_of(path) : path;
+    if (r == PortalResult::picked) return path;  // a save file stands for its folder there
     if (r == PortalResult::cancelled) return "";
     if (const std::string zenity = on_path("zenity"); !zenity.empty())
         return with_zenity(zenity, title, places, w);

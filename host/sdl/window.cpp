@@ -270,13 +270,56 @@ void host_pointer(int wx, int wy) {
     front.host_y = mach().mouse.y;
 }
 
+// The host's own question, for a close that would drop a slot's edits: true for "quit".
+bool ask_quit_without_saving() {
+    const bool ja = os_locale_japanese();
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0,
+         ja ? "編集を続ける" : "Keep editing"},
+        {0, 1, ja ? "保存せずに終了" : "Quit without saving"},
+    };
+    const std::string text =
+        ja ? "開いているスロットの変更は、まだ保存されていません。\n保存せずに終了しますか？\n"
+             "（保存するには「編集を続ける」を選び、エディタの質問に y と答えてください）"
+           : "The changes to the open slot are not saved yet.\nQuit without saving them?\n(To "
+             "save them: Keep editing, then y to the editor's question.)";
+    const SDL_MessageBoxData box = {
+        SDL_MESSAGEBOX_WARNING,
+        front.window,
+        ja ? "zrsedit - 保存せずに終了？" : "zrsedit - quit without saving?",
+        text.c_str(),
+        int(SDL_arraysize(buttons)),
+        buttons,
+        nullptr};
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return false;  // no box: nothing is lost
+    front.force_present = true;
+    return pressed == 1;
+}
+
 void close_request() {
+    const Uint32 now = SDL_GetTicks();
+    CloseState s;
     // A scripted run has no one to answer the editor's questions (and a key of our own would
     // upset its steps): it ends.
-    if (!front.interactive) throw FrontEndClosed{};
-    Uint32 now = SDL_GetTicks();
-    if (front.closing && now - front.first_close_ms <= CLOSE_AGAIN_MS) throw FrontEndClosed{};
-    // First close: ESC, so that the editor's own questions decide about unsaved changes.
+    s.scripted = !front.interactive;
+    s.again_soon = front.closing && now - front.first_close_ms <= CLOSE_AGAIN_MS;
+    s.slot_open = host_slot_open();
+    s.save_question = host_save_question_up();
+    s.esc_unread = console_key_waiting();
+    switch (window_close_step(s)) {
+        case CloseStep::end: throw FrontEndClosed{};
+        case CloseStep::ask_user:
+            std::fputs(
+                "zrsedit: window closed while the editor asks whether to save: asking "
+                "whether to quit without saving\n",
+                stderr);
+            if (ask_quit_without_saving()) throw FrontEndClosed{};
+            front.closing = false;
+            return;
+        case CloseStep::press_esc: break;
+    }
+    // ESC, so that the editor's own questions decide about unsaved changes.
     front.closing = true;
     front.first_close_ms = now;
     std::fputs("zrsedit: window closed: asking the editor to quit (close again to end at once)\n",
@@ -579,8 +622,13 @@ void window_close() {
     SDL_Quit();
 }
 
+void window_alert(const std::string& line) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "zrsedit", line.c_str(), front.window);
+    if (front.window) front.force_present = true;
+}
+
 const FrontEnd& window_front_end() {
-    static const FrontEnd window = {choose_place, window_open, window_install_pump,
-                                    window_set_title, window_close};
+    static const FrontEnd window = {choose_place,     window_open,  window_install_pump,
+                                    window_set_title, window_close, window_alert};
     return window;
 }

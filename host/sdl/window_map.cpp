@@ -53,3 +53,11 @@ bool window_open_key(SDL_Keycode sym, uint16_t mod) {
 size_t window_text(const std::string& utf8, std::string& sjis) {
     return keys_text(utf8, sjis);
 }
+
+CloseStep window_close_step(const CloseState& s) {
+    if (s.scripted) return CloseStep::end;
+    if (s.save_question) return CloseStep::ask_user;
+    if (!s.again_soon) return CloseStep::press_esc;
+    if (!s.slot_open || s.esc_unread) return CloseStep::end;
+    return CloseStep::press_esc;
+}

@@ -18,6 +18,21 @@ struct WindowLayout {
 // window_open, and the window after every resize: the layout for a w x h window.
 WindowLayout window_layout(int w, int h);
 
+// The window's close button. The first close asks the editor (ESC), so that its own questions
+// decide about unsaved changes; a second soon after ends the run, unless that would drop a
+// slot's edits: while the slot's save question is up the host asks the user itself, and with
+// a slot open the run ends only when the editor left the first close's ESC unread (it is not
+// answering).
+struct CloseState {
+    bool scripted = false;       // a script drives the run: no one answers questions
+    bool again_soon = false;     // a close came a moment ago
+    bool slot_open = false;      // the editor has a slot's edits in hand
+    bool save_question = false;  // ... and asks whether to save them
+    bool esc_unread = false;     // the last close's ESC still waits in the keyboard buffer
+};
+enum class CloseStep { press_esc, end, ask_user };
+CloseStep window_close_step(const CloseState& s);
+
 // window_open without --scale, and on a move to another monitor: the largest factor whose
 // window fits the usable part of the display, at most 2, or at most twice the display's own
 // scale where the host scales by its DPI (`dpi`, 96 at 100 %; 0 where it does not).

@@ -17,3 +17,7 @@ MachineConfig session_config(const Options& o, const ImageMounted* image);
 // Runs the editor on the booted machine; returns its exit status. `again` is set when a place
 // was dropped: the editor then still has to be put back.
 int session_run_editor(bool& again);
+
+// host_run, before a window run asks for a place: whether the fonts the machine will load can
+// be read; false with their paths ("A and B") in `missing`.
+bool session_fonts_present(const Options& o, std::string& missing);

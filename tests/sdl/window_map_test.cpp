@@ -129,3 +129,37 @@ TEST(WindowLayout, PointerMapsBothWaysAndTheBarsAreTheEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every close state, the step it takes: only the user ends a run while a slot's save question
+// is up, and the editor's silence ends one with a slot open.
+TEST(WindowClose, NoSlotsEditsAreDroppedWithoutTheUserSayingSo) {
+    struct Case {
+        bool scripted, soon, slot, question, unread;
+        CloseStep step;
+    } cases[] = {
+        {true, false, true, true, false, CloseStep::end},
+        {false, false, false, false, false, CloseStep::press_esc},
+        {false, true, false, false, false, CloseStep::end},
+        {false, true, false, false, true, CloseStep::end},
+        {false, false, true, false, false, CloseStep::press_esc},
+        {false, true, true, false, false, CloseStep::press_esc},
+        {false, true, true, false, true, CloseStep::end},
+        {false, false, true, true, false, CloseStep::ask_user},
+        {false, true, true, true, false, CloseStep::ask_user},
+        {false, true, true, true, true, CloseStep::ask_user},
+    };
+    for (const Case& c : cases) {
+        CloseState s;
+        s.scripted = c.scripted;
+        s.again_soon = c.soon;
+        s.slot_open = c.slot;
+        s.save_question = c.question;
+        s.esc_unread = c.unread;
+        EXPECT_EQ(int(window_close_step(s)), int(c.step))
+            << c.scripted << c.soon << c.slot << c.question << c.unread;
+    }
+}
+
+}  // namespace
