@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +23,14 @@
 extern char** environ;
 
 namespace {
+
+std::string owner_id;  // the portal's name for the window the dialog belongs to
+
+std::string hex(unsigned long v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%lx", v);
+    return b;
+}
 
 // The names the image kinds read here are usually given (the content decides, never these).
 constexpr const char* IMAGE_EXTENSIONS[] = {"fdi", "hdi", "nhd", "d88", "d98", "88d", "98d", "hdm",
@@ -204,6 +213,10 @@ std::string with_kdialog(const std::string& kdialog, const std::string& title,
 
 }  // namespace
 
+void chooser_set_owner(const ChooserOwner& o) {
+    owner_id = o.x11 ? "x11:" + hex(o.x11) : "";
+}
+
 std::string choose_place(const std::string& title) {
     const Words& w = os_locale_japanese() ? JAPANESE : ENGLISH;
     const std::vector<Place> places = places_read(places_file());
@@ -215,9 +228,9 @@ std::string choose_place(const std::string& title) {
         globs.push_back("*." + up);
     }
     std::string path;
-    const PortalResult r =
-        portal_pick(title + ": " + w.portal, false, places.empty() ? "" : parent_of(places[0].path),
-                    {{w.images, globs}, {w.all, {"*"}}}, path);
+    const PortalResult r = portal_pick(title + ": " + w.portal, owner_id, false,
+                                       places.empty() ? "" : parent_of(places[0].path),
+                                       {{w.images, globs}, {w.all, {"*"}}}, path);
     if (r == PortalResult::picked) return path;  // a save file stands for its folder there
     if (r == PortalResult::cancelled) return "";
     if (const std::string zenity = on_path("zenity"); !zenity.empty())

@@ -1,6 +1,7 @@
 #include "host/sdl/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <array>
@@ -536,6 +537,21 @@ void window_request(void*, bool blocking) {
     live_request(front.live, LIVE_WINDOW, blocking);
 }
 
+// The window's handle on the host, for the dialogs that belong to it.
+ChooserOwner native_owner(SDL_Window* w) {
+    ChooserOwner o;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info)) return o;
+#if defined(SDL_VIDEO_DRIVER_WINDOWS)
+    if (info.subsystem == SDL_SYSWM_WINDOWS) o.hwnd = info.info.win.window;
+#endif
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) o.x11 = static_cast<unsigned long>(info.info.x11.window);
+#endif
+    return o;
+}
+
 std::string no_display(const char* why) {
     return std::string("no display (") + why +
            "); run without a window: zrsedit --headless --script FILE [DIR]";
@@ -590,6 +606,7 @@ bool window_open(const Options& o, std::string& error) {
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     notice_set_window(show_notice);
     SDL_ShowCursor(SDL_DISABLE);  // over the window: the driver draws its own pointer
+    chooser_set_owner(native_owner(front.window));
     SDL_StartTextInput();
     return true;
 }
@@ -615,6 +632,7 @@ void window_set_title(const std::string& title) {
 
 void window_close() {
     notice_set_window(nullptr);
+    chooser_set_owner(ChooserOwner{});
     audio_stop();
     if (front.picture) SDL_FreeSurface(front.picture);
     if (front.window) SDL_DestroyWindow(front.window);

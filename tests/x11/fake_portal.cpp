@@ -71,7 +71,7 @@ void answer(DBusConnection* c, DBusMessage* call) {
     std::string token = "t";
     const std::string opts = options_text(&dict, token);
     if (std::FILE* f = std::fopen(log_path.c_str(), "a")) {
-        std::fprintf(f, "title=%s%s\n", title, opts.c_str());
+        std::fprintf(f, "title=%s parent=%s%s\n", title, parent, opts.c_str());
         std::fclose(f);
     }
     std::string sender = dbus_message_get_sender(call);

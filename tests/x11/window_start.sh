@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window tried as a new player would. Started with no save beside it, a cut-short image
 # picked in the dialog brings a message box with the image's reason and the dialog again; the
-# good image picked next opens. Without its fonts the dialog never comes. A save file given
+# good image picked next opens, and the dialog of Alt+O belongs to the window. Without its fonts the dialog never comes. A save file given
 # as the place stands for its folder; a path that does not exist and an empty file get their
 # own words. A quick second close with a slot's edits at stake asks the host's own question:
 # "Keep editing" keeps the editor's save question, "Quit without saving" ends with nothing
@@ -78,6 +78,18 @@ press_return_in "$box"
 win=$(wait_window) || fail "no window after the second pick"
 wait_title "$win" 'zrsedit - good.fdi::\SAVEDATA'
 [ "$(grep -c "title=zrsedit - open a game" "$WORK/portal.log")" = 2 ] || fail "the dialog was not asked again"
+# Alt+O: the dialog belongs to the editor's window (the portal is told which).
+capture_settled "$win" "$WORK/good.xwd"
+xdotool mousemove --window "$win" 600 20
+xdotool key alt+o
+for _ in $(seq 100); do
+  [ "$(grep -c "title=" "$WORK/portal.log")" = 3 ] && break
+  sleep 0.05
+done
+grep -q "parent=x11:$(printf '%x' "$win") " "$WORK/portal.log" ||
+  fail "the Alt+O dialog has no owner: $(tail -n1 "$WORK/portal.log")"
+grep -q "title=zrsedit - open a game: .* parent= " "$WORK/portal.log" ||
+  fail "the start-up dialog named a window"
 close_now "$win"
 [ "$EXIT_STATUS" = 0 ] || fail "the run ended with $EXIT_STATUS"
 cmp -s "$WORK/images/cut.hdi" "$WORK/cut.before" || fail "the broken image was changed"
