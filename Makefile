@@ -51,7 +51,7 @@ bench: deps
 	@tools/install-deps.sh web
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRS_BENCH=ON \
 		-DZRS_WERROR=$(ZRS_WERROR) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit make_demo_saves $(BENCH_PROGRAMS) \
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target zrsedit zrsedit_linked make_demo_saves $(BENCH_PROGRAMS) \
 		>$(BENCH_BUILD)/build.log 2>&1 || (tail -30 $(BENCH_BUILD)/build.log; false)
 	@bench/run.sh $(BENCH_BUILD)
 

@@ -49,6 +49,8 @@ for src in "$here"/*_bench.cpp; do
   fi
 done
 
+"$here/startup.sh" "$build" || echo "  startup.sh did not run through"
+
 "$build/session_bench"
 # The same interactions with the environment's PATH, as the binary runs them: the file list
 # then also looks for the missing saves along it.

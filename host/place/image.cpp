@@ -5,6 +5,7 @@
 
 #include "app/save.h"
 #include "host/place/report.h"
+#include "machine/dos/dos_name.h"
 #include "machine/dos/hostfile.h"
 
 namespace {
@@ -126,13 +127,7 @@ std::string game_dir_image(const std::string& dir) {
 bool folder_has_saves(const std::string& dir) {
     std::vector<std::string> names;
     if (!host_list_dir(dir, names)) return false;
-    for (const std::string& name : names) {
-        if (name.size() != 9) continue;
-        std::string up = name;
-        for (char& c : up) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
-        if (up.compare(0, 4, "SAVE") == 0 && up[4] >= '0' && up[4] <= '9' &&
-            up.compare(5, 4, ".ZRS") == 0)
-            return true;
-    }
+    for (const std::string& name : names)
+        if (is_save_file_name(dos_name_key(name))) return true;
     return false;
 }

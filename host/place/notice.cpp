@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
+#include "app/save.h"
 #include "host/os/os.h"
 #include "machine/machine.h"
 
 namespace {
-
-constexpr int SLOT_FILES = 10;
 
 NoticeShow window_show = nullptr;
 
@@ -30,8 +29,8 @@ std::string read_only_saves() {
     const Volume& v = mach().dos.volume;
     std::string names;
     if (!v.ops) return names;
-    for (int i = 0; i < SLOT_FILES; i++) {
-        const std::string name = "SAVE" + std::to_string(i) + ".ZRS";
+    for (int i = 0; i < SLOT_COUNT; i++) {
+        const std::string name = slot_file_name(i);
         VolNode node;
         v.ops->resolve(v.state.get(), name, node);
         if (node.type == VOL_FILE && (node.read_only || node.unreadable))
