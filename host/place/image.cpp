@@ -39,9 +39,8 @@ std::string place_for_window(const std::string& arg) {
     HostStat st;
     if (!host_stat(arg, true, st) || st.kind != HostNodeKind::file) return arg;
     const size_t slash = arg.find_last_of(HOST_SEPARATORS);
-    std::string name = arg.substr(slash == std::string::npos ? 0 : slash + 1);
-    for (char& c : name) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (!is_save_file_name(name)) return arg;
+    if (!is_save_file_name(dos_name_key(arg.substr(slash == std::string::npos ? 0 : slash + 1))))
+        return arg;
     if (slash == std::string::npos) return ".";
     return slash == 0 ? arg.substr(0, 1) : arg.substr(0, slash);
 }
