@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/save.h"
+#include "host/os/os.h"
+#include "host/place/refusal.h"
 #include "host/place/report.h"
 #include "machine/dos/dos_name.h"
 #include "machine/dos/hostfile.h"
@@ -101,6 +103,11 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
         if (!note.empty() && !lines) std::fprintf(stderr, "zrsedit: %s\n", note.c_str());
         return GameDir::image;
     }
+    // The host would not open the file: who holds it, or why the user may not.
+    PlaceRefusal why;
+    if (place_refusal_of(image_file_open_refusal(), why))
+        return refuse(refusal_line(why, PlaceKind::image, req.image, "", os_locale_japanese()),
+                      lines);
     if (image.no_image && !req.dir_given && host_stat(dir, true, st) &&
         st.kind == HostNodeKind::file && empty_file(dir))
         return refuse("'" + dir + "' is an empty file (0 bytes), not a disk image", lines);

@@ -13,6 +13,7 @@
 struct ImageFile {
     int fd = -1;
     bool writable = false;
+    HostRefusal write_refused = HostRefusal::none;
     struct stat seen {};
     ImageRefusal refused = ImageRefusal::none;
     uint32_t refusals = 0;
@@ -23,6 +24,8 @@ struct ImageFile {
 };
 
 namespace {
+
+HostRefusal open_refused = HostRefusal::none;
 
 #if defined(__APPLE__)
 bool same_time(const struct stat& a, const struct stat& b) {
@@ -54,9 +57,13 @@ std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string&
     auto f = std::make_shared<ImageFile>();
     f->fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     f->writable = f->fd >= 0;
-    if (f->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    open_refused = HostRefusal::none;
+    if (f->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
+        f->write_refused = host_refusal_of(unsigned(errno));
         f->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (f->fd < 0 || ::fstat(f->fd, &f->seen) != 0) {
+        open_refused = host_refusal_of(unsigned(errno));
         error = path + ": " + std::strerror(errno);
         return nullptr;
     }
@@ -65,8 +72,19 @@ std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string&
         return nullptr;
     }
     // No write permission bit at all keeps the image read-only, for root as well.
-    if ((f->seen.st_mode & 0222) == 0) f->writable = false;
+    if ((f->seen.st_mode & 0222) == 0) {
+        f->writable = false;
+        f->write_refused = HostRefusal::none;  // the mode alone: the file is read-only
+    }
     return f;
+}
+
+HostRefusal image_file_write_refusal(const ImageFile& f) {
+    return f.write_refused;
+}
+
+HostRefusal image_file_open_refusal() {
+    return open_refused;
 }
 
 uint64_t image_file_size(const ImageFile& f) {
@@ -108,7 +126,9 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
 // The lock comes first: a writer that takes it between the check and our write would go
 // unnoticed. The identity our own change leaves is read before the lock is let go.
 bool image_file_begin_write(ImageFile& f) {
-    if (!f.writable) return refuse(f, ImageRefusal::read_only);
+    if (!f.writable)
+        return refuse(f, f.write_refused == HostRefusal::in_use ? ImageRefusal::locked
+                                                                : ImageRefusal::read_only);
     if (!lock(f.fd, F_WRLCK)) return refuse(f, ImageRefusal::locked);
     struct stat now {};
     if (::fstat(f.fd, &now) == 0 && now.st_size == f.seen.st_size && same_time(now, f.seen)) {

@@ -9,6 +9,7 @@
 struct ImageFile {
     HANDLE h = INVALID_HANDLE_VALUE;
     bool writable = false;
+    HostRefusal write_refused = HostRefusal::none;
     uint64_t size = 0;
     FILETIME written{};
     ImageRefusal refused = ImageRefusal::none;
@@ -20,6 +21,8 @@ struct ImageFile {
 };
 
 namespace {
+
+HostRefusal open_refused = HostRefusal::none;
 
 std::wstring wide(const std::string& utf8) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
@@ -62,11 +65,21 @@ std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string&
         f->h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     f->writable = f->h != INVALID_HANDLE_VALUE;
-    if (!f->writable)
+    open_refused = HostRefusal::none;
+    if (!f->writable) {
+        // Another program holding the file for writing (an emulator that shares reading
+        // only) is no read-only file: the notices say who holds it.
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+            f->write_refused = host_refusal_of(GetLastError());
         f->h = CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (f->h == INVALID_HANDLE_VALUE || !status(f->h, f->size, f->written)) {
-        error = path + ": cannot be opened";
+        const DWORD why = GetLastError();
+        open_refused = host_refusal_of(why);
+        error = path + (why == ERROR_SHARING_VIOLATION || why == ERROR_LOCK_VIOLATION
+                            ? ": cannot be opened, being in use by another program"
+                            : ": cannot be opened");
         return nullptr;
     }
     if (GetFileType(f->h) != FILE_TYPE_DISK) {
@@ -78,6 +91,14 @@ std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string&
 
 uint64_t image_file_size(const ImageFile& f) {
     return f.size;
+}
+
+HostRefusal image_file_write_refusal(const ImageFile& f) {
+    return f.write_refused;
+}
+
+HostRefusal image_file_open_refusal() {
+    return open_refused;
 }
 
 bool image_file_writable(const ImageFile& f) {
@@ -117,7 +138,9 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
 // The lock comes first: a writer that takes it between the check and our write would go
 // unnoticed. The identity our own change leaves is read before the lock is let go.
 bool image_file_begin_write(ImageFile& f) {
-    if (!f.writable) return refuse(f, ImageRefusal::read_only);
+    if (!f.writable)
+        return refuse(f, f.write_refused == HostRefusal::in_use ? ImageRefusal::locked
+                                                                : ImageRefusal::read_only);
     OVERLAPPED o{};
     if (!LockFileEx(f.h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
                     &o))
