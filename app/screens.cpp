@@ -215,6 +215,10 @@ bool slot_save_question_up() {
     return save_asking;
 }
 
+bool slot_changed() {
+    return slot_editing && loaded_image()->bytes != edit_image()->bytes;
+}
+
 int16_t slot_menu_run() {
     list_x = 80;
     list_y = 80;

@@ -45,7 +45,8 @@ struct Front {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // the window's pixels; taken again after a resize
     SDL_Surface* picture = nullptr;  // 640x400 over `argb`, for surfaces of other formats
-    WindowLayout at;                 // the picture's whole factor and place in the window
+    WindowLayout at;                 // the picture's size and place in the window
+    std::vector<int> cols;           // the screen column of each window column of the picture
     // The audio subsystem and device are started for a bell and stopped once it has been
     // quiet a while, so that an idle editor has no audio threads waking up.
     bool audio_ready = false;
@@ -80,12 +81,14 @@ struct Front {
 
 Front front;
 
-// The window's surface and where the picture lies in it: the largest whole factor that fits
-// (square pixels), centred, black around it.
+// The window's surface and where the picture lies in it (window_layout), with the screen
+// column each window column of the picture shows.
 bool take_surface() {
     front.surface = SDL_GetWindowSurface(front.window);
     if (!front.surface) return false;
     front.at = window_layout(front.surface->w, front.surface->h);
+    front.cols.resize(size_t(front.at.pw));
+    for (int x = 0; x < front.at.pw; x++) front.cols[size_t(x)] = layout_source_col(front.at, x);
     return true;
 }
 
@@ -94,42 +97,45 @@ bool plain_32bit(const SDL_Surface* s) {
     return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
-// Puts picture rows [y0, y1) into the window, scaled; `whole` also paints the bars.
+// Puts picture rows [y0, y1) into the window, scaled nearest-neighbour; `whole` also paints
+// the bars.
 void present_rows(int y0, int y1, bool whole) {
     if (whole && !take_surface()) return;
     SDL_Surface* s = front.surface;
     if (!s) return;
-    const int f = front.at.fit;
-    const int w = std::min(SCREEN_W * f, s->w - front.at.ox);
+    const WindowLayout& at = front.at;
+    const int w = std::min(at.pw, s->w - at.ox);
+    const int r0 = layout_row_at(at, y0), r1 = layout_row_at(at, y1);
     if (whole) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     if (plain_32bit(s)) {
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-        for (int y = y0; y < y1; y++) {
-            const uint32_t* src = &front.argb[size_t(y) * SCREEN_W];
-            for (int r = 0; r < f; r++) {
-                int dy = front.at.oy + y * f + r;
-                if (dy >= s->h) break;
-                auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
-                                                        size_t(dy) * size_t(s->pitch)) +
-                            front.at.ox;
-                if (r > 0) {
-                    std::memcpy(dst, reinterpret_cast<uint8_t*>(dst) - s->pitch, size_t(w) * 4);
-                    continue;
-                }
-                for (int x = 0; x < w; x++) dst[x] = src[x / f];
+        int last = -1;  // the screen row the window row above shows
+        for (int r = r0; r < r1; r++) {
+            const int dy = at.oy + r;
+            if (dy >= s->h) break;
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
+                                                    size_t(dy) * size_t(s->pitch)) +
+                        at.ox;
+            const int y = layout_source_row(at, r);
+            if (y == last && r > r0) {
+                std::memcpy(dst, reinterpret_cast<uint8_t*>(dst) - s->pitch, size_t(w) * 4);
+                continue;
             }
+            last = y;
+            const uint32_t* src = &front.argb[size_t(y) * SCREEN_W];
+            for (int x = 0; x < w; x++) dst[x] = src[front.cols[size_t(x)]];
         }
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     } else {
         SDL_Rect from{0, y0, SCREEN_W, y1 - y0};
-        SDL_Rect to{front.at.ox, front.at.oy + y0 * f, SCREEN_W * f, (y1 - y0) * f};
+        SDL_Rect to{at.ox, at.oy + r0, at.pw, r1 - r0};
         SDL_BlitScaled(front.picture, &from, s, &to);
     }
     if (whole) {
         SDL_UpdateWindowSurface(front.window);
     } else {
-        SDL_Rect band{front.at.ox, front.at.oy + y0 * f, w, 0};
-        band.h = std::min((y1 - y0) * f, s->h - band.y);
+        SDL_Rect band{at.ox, at.oy + r0, w, 0};
+        band.h = std::min(r1 - r0, s->h - band.y);
         if (band.h > 0) SDL_UpdateWindowSurfaceRects(front.window, &band, 1);
     }
 }
@@ -307,6 +313,7 @@ void close_request() {
     s.again_soon = front.closing && now - front.first_close_ms <= CLOSE_AGAIN_MS;
     s.slot_open = host_slot_open();
     s.save_question = host_save_question_up();
+    s.changes = host_slot_changed();
     s.esc_unread = console_key_waiting();
     switch (window_close_step(s)) {
         case CloseStep::end: throw FrontEndClosed{};

@@ -124,6 +124,10 @@ bool host_save_question_up() {
     return slot_save_question_up();
 }
 
+bool host_slot_changed() {
+    return slot_changed();
+}
+
 int host_run(const Options& options, const FrontEnd* front) {
     command_line = &options;
     front_end = front;

@@ -24,7 +24,8 @@ void host_drop(const std::string& place, size_t count = 1);
 // (nothing when cancelled); the buzzer and a notice on any other screen.
 void host_choose_and_drop();
 
-// The window at its close button: whether the editor holds a slot's edits not yet saved or
-// dropped, and whether its question to save them is the one up.
+// The window at its close button: whether the editor holds a slot not yet saved or dropped,
+// whether its question to save it is the one up, and whether it has changes to save.
 bool host_slot_open();
 bool host_save_question_up();
+bool host_slot_changed();
