@@ -20,7 +20,7 @@ add_custom_command(
           ${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/
   # Text files with CRLF line ends, as Notepad of every Windows version shows them.
   COMMAND ${CMAKE_COMMAND} -DIN=/usr/share/doc/xfonts-shinonome/copyright
-          -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/FONTS-LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+          -DHEADER=${CMAKE_SOURCE_DIR}/packaging/windows/FONTS-LICENSE-header.txt -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/FONTS-LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/LICENSE
           -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
@@ -31,6 +31,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E chdir ${ZRS_ZIP_STAGE}
           zip -q -r -X ${CMAKE_BINARY_DIR}/${ZRS_ZIP_NAME}.zip ${ZRS_ZIP_NAME}
   DEPENDS zrsedit ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
+          ${CMAKE_SOURCE_DIR}/packaging/windows/FONTS-LICENSE-header.txt
           ${CMAKE_SOURCE_DIR}/packaging/windows/README-ja.txt ${CMAKE_SOURCE_DIR}/LICENSE
   VERBATIM)
 add_custom_target(windows_zip DEPENDS ${CMAKE_BINARY_DIR}/${ZRS_ZIP_NAME}.zip)

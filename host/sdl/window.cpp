@@ -38,8 +38,6 @@ constexpr Uint32 AUDIO_LINGER_MS = 1500;
 constexpr Uint32 PUMP_EVERY_MS = 4;
 // A second close request within this time ends the program without the editor's questions.
 constexpr Uint32 CLOSE_AGAIN_MS = 4000;
-// A notice shown in the title stays this long.
-constexpr Uint32 TITLE_NOTE_MS = 8000;
 
 struct Front {
     SDL_Window* window = nullptr;
@@ -65,7 +63,7 @@ struct Front {
     int display = 0;           // the display the scale was picked for
     Uint32 last_pump_ms = 0;
     std::string title;               // "zrsedit - NAME"
-    Uint32 note_until_ms = 0;        // a notice is in the title until then (0: none)
+    bool note_shown = false;         // a notice is in the title, until the user's next action
     std::vector<std::string> drops;  // the places of a drop under way
     bool dropping = false;           // between the drop's begin and its end
     bool skip_text = false;          // Alt+O came: its letter is no typing
@@ -335,6 +333,26 @@ void close_request() {
     console_press(PCKEY_ESC);
 }
 
+// A notice: a message box for one to read now in a run someone sits at, else the title until
+// the user's next action (a key, a click, a drop), so that it is there whenever they look.
+void show_notice(const std::string& line, bool alert) {
+    if (!front.window) return;
+    if (alert && front.interactive) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "zrsedit", line.c_str(), front.window);
+        front.force_present = true;
+        return;
+    }
+    SDL_SetWindowTitle(front.window, (front.title + " - " + line).c_str());
+    front.note_shown = true;
+}
+
+// Before the user's action is handled: a notice it brings stays in the title.
+void title_note_clear() {
+    if (!front.note_shown) return;
+    front.note_shown = false;
+    SDL_SetWindowTitle(front.window, front.title.c_str());
+}
+
 void drop_end();
 
 // A drop's places come one event each between its begin and its end; the first is opened.
@@ -360,6 +378,15 @@ void handle(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: live_note_input(front.live); break;
+        default: break;
+    }
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_DROPBEGIN:
+        case SDL_DROPFILE:
+            if (front.interactive) title_note_clear();
+            break;
         default: break;
     }
     switch (e.type) {
@@ -471,15 +498,14 @@ void drain_events() {
     handle_queued();
 }
 
-// `ticks` cut to the front end's own timed work: a notice leaving the title, the audio device
-// closed after the last beep (the editor's still screens are slept through until input).
+// `ticks` cut to the front end's own timed work: the audio device closed after the last beep
+// (the editor's still screens are slept through until input).
 uint32_t within_host_timers(uint32_t ticks) {
     const Uint32 now = SDL_GetTicks();
     auto bound = [&](Uint32 due_ms) {
         const int32_t left = int32_t(due_ms - now);
         ticks = std::min(ticks, left <= 0 ? 1u : uint32_t((uint64_t(left) * 120 + 999) / 1000));
     };
-    if (front.note_until_ms) bound(front.note_until_ms);
     if (front.audio_ready) bound(front.last_bell_ms + AUDIO_LINGER_MS + 1);
     return ticks;
 }
@@ -498,27 +524,6 @@ bool sleep_for_input(uint32_t ticks, bool) {
     return timed_out;
 }
 
-// A notice: a message box for one to read now in a run someone sits at, else the title for a
-// while.
-void show_notice(const std::string& line, bool alert) {
-    if (!front.window) return;
-    if (alert && front.interactive) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "zrsedit", line.c_str(), front.window);
-        front.force_present = true;
-        return;
-    }
-    SDL_SetWindowTitle(front.window, (front.title + " - " + line).c_str());
-    front.note_until_ms = SDL_GetTicks() + TITLE_NOTE_MS;
-    if (front.note_until_ms == 0) front.note_until_ms = 1;
-}
-
-void title_note_expire() {
-    if (front.note_until_ms && int32_t(SDL_GetTicks() - front.note_until_ms) >= 0) {
-        front.note_until_ms = 0;
-        SDL_SetWindowTitle(front.window, front.title.c_str());
-    }
-}
-
 void take_events(bool) {
     follow_program_pointer();
     if (SDL_GetTicks() - front.last_pump_ms >= PUMP_EVERY_MS)
@@ -528,12 +533,11 @@ void take_events(bool) {
 }
 
 const LiveFront LIVE_WINDOW = {take_events,     present_if_changed, sound_bells,
-                               sleep_for_input, within_host_timers, title_note_expire};
+                               sleep_for_input, within_host_timers, nullptr};
 
 void window_request(void*, bool blocking) {
     front.blocking = blocking;
     notice_watch_refusals();
-    title_note_expire();
     if (!front.interactive) {
         present_if_changed();
         sound_bells();
@@ -633,7 +637,7 @@ void window_install_pump(InputPump next, ShotFrame* shot) {
 
 void window_set_title(const std::string& title) {
     front.title = title;
-    front.note_until_ms = 0;
+    front.note_shown = false;
     SDL_SetWindowTitle(front.window, title.c_str());
 }
 

@@ -23,6 +23,14 @@ exe=$work/unpacked/zrsedit-windows-x64/zrsedit.exe
 extra=$(cd "$work/unpacked/zrsedit-windows-x64" && ls | grep -viE '^(zrsedit\.exe|README(-ja)?\.txt|(FONTS-)?LICENSE\.txt|.*\.pcf\.gz)$' || true)
 [ -z "$extra" ] || fail "unexpected files in the zip: $extra"
 grep -q "MIT License" "$work/unpacked/zrsedit-windows-x64/LICENSE.txt" || fail "no licence in the zip"
+# The fonts' licence says in English what they are and that they are in the public domain,
+# before Debian's Japanese text (read as UTF-8 by its byte order mark).
+fonts_licence="$work/unpacked/zrsedit-windows-x64/FONTS-LICENSE.txt"
+[ "$(head -c 3 "$fonts_licence" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+  fail "FONTS-LICENSE.txt does not start with a UTF-8 byte order mark"
+head -n 12 "$fonts_licence" | grep -q "Shinonome bitmap fonts" || fail "FONTS-LICENSE.txt: no English header"
+head -n 12 "$fonts_licence" | grep -q "in the public domain" || fail "FONTS-LICENSE.txt: no word of the public domain"
+grep -q "Public Domain で提供" "$fonts_licence" || fail "FONTS-LICENSE.txt: Debian's text is missing"
 # Notepad of every Windows version reads the Japanese README as UTF-8 by its byte order mark.
 [ "$(head -c 3 "$work/unpacked/zrsedit-windows-x64/README-ja.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
   fail "README-ja.txt does not start with a UTF-8 byte order mark"
