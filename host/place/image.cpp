@@ -27,6 +27,11 @@ constexpr const char* HOST_SEPARATORS = "/\\";
 constexpr const char* HOST_SEPARATORS = "/";
 #endif
 
+// A line of the host's own in the user's language.
+std::string said(const std::string& english, const std::string& japanese) {
+    return os_locale_japanese() ? japanese : english;
+}
+
 bool empty_file(const std::string& path) {
     std::FILE* f = host_fopen(path, "rb");
     if (!f) return false;
@@ -78,9 +83,12 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
     const bool exists = host_stat(dir, true, st);
     if (exists && st.kind == HostNodeKind::dir) {
         if (o.partition || o.disk)
-            return refuse(std::string(o.partition ? "--partition" : "--disk") +
-                              " is for a disk image, and '" + dir + "' is a directory",
-                          lines);
+            return refuse(
+                said(std::string(o.partition ? "--partition" : "--disk") +
+                         " is for a disk image, and '" + dir + "' is a directory",
+                     std::string(o.partition ? "--partition" : "--disk") +
+                         " はディスクイメージに使うものですが、'" + dir + "' はフォルダです"),
+                lines);
         return GameDir::folder;
     }
     if (exists && st.kind == HostNodeKind::file) {
@@ -89,9 +97,13 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
         req.dir_given = true;
         if (req.dir.empty()) req.dir.assign(1, '\\');
     } else if (!exists) {
-        return refuse("'" + dir + "' does not exist (no such file or folder)", lines);
+        return refuse(said("'" + dir + "' does not exist (no such file or folder)",
+                           "'" + dir + "' はありません（そのファイルもフォルダもありません）"),
+                      lines);
     } else {
-        return refuse("'" + dir + "' is not a directory or a disk image", lines);
+        return refuse(said("'" + dir + "' is not a directory or a disk image",
+                           "'" + dir + "' はフォルダでもディスクイメージでもありません"),
+                      lines);
     }
     req.disk = unsigned(o.disk);
     req.partition = unsigned(o.partition);
@@ -110,10 +122,16 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
                       lines);
     if (image.no_image && !req.dir_given && host_stat(dir, true, st) &&
         st.kind == HostNodeKind::file && empty_file(dir))
-        return refuse("'" + dir + "' is an empty file (0 bytes), not a disk image", lines);
+        return refuse(
+            said("'" + dir + "' is an empty file (0 bytes), not a disk image",
+                 "'" + dir + "' は空のファイル（0 バイト）で、ディスクイメージではありません"),
+            lines);
     if (image.no_image && !req.dir_given)
-        return refuse("'" + dir + "' is not a directory or a disk image known here", lines);
-    refuse(error, lines);
+        return refuse(refusal_line(PlaceRefusal::not_game_place, PlaceKind::image, dir, "",
+                                   os_locale_japanese()),
+                      lines);
+    // The image's own fault, as the image code words it (in English), led by a Japanese line.
+    refuse(said(error, "このディスクイメージは使えません: " + error), lines);
     for (const std::string& s : several) {
         if (lines)
             lines->push_back(s);
