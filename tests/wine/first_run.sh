@@ -6,7 +6,8 @@
 # an edit pending asks the host's own question ("Keep editing" keeps it, "Quit without saving"
 # ends with nothing written); a save file given as the place opens its folder. Then another
 # program holding the image or a save file, as an emulator or the game would: the host says
-# who holds it, not "read-only". Under Xvfb, in the Wine prefix WINEPREFIX.
+# who holds it, not "read-only". On a Japanese Windows the start-up failures are in Japanese.
+# Under Xvfb, in the Wine prefix WINEPREFIX.
 #   first_run.sh ZRSEDIT.EXE WIN_POKE.EXE MAKE_DEMO_SAVES X_CLOSE
 set -euo pipefail
 EXE=$1
@@ -136,3 +137,19 @@ grep -q "SAVE1.ZRS in game is in use by another program" "$WORK/held.txt" ||
 cmp -s "$WORK/images/good.fdi" "$WORK/good.before" || fail "the held image changed"
 diff -r "$WORK/game" "$WORK/game.before" >/dev/null || fail "the held save's folder changed"
 echo "ok: an image and a save file held by another program say so"
+
+# 6. On a Japanese Windows the start-up failures are in Japanese too.
+(cd "$WORK/alone" && LC_ALL=ja_JP.UTF-8 exec wine "$POKE" launch "$(w "$WORK/alone/zrsedit.exe")") &
+APP_PID=$!
+shown=$(LC_ALL=ja_JP.UTF-8 timeout 60 wine "$POKE" box zrsedit | tr -d '\r')
+wait_exit "$APP_PID" 30
+APP_PID=
+[[ $shown == *"を読み込めません"*"すべて展開"* ]] || fail "the exe alone, in Japanese, says '$shown'"
+LC_ALL=ja_JP.UTF-8 wine "$POKE" launch "$(w "$WORK/unpacked/zrsedit.exe")" "$(w "$WORK/nowhere")" &
+APP_PID=$!
+shown=$(LC_ALL=ja_JP.UTF-8 timeout 60 wine "$POKE" box zrsedit | tr -d '\r')
+wait_exit "$APP_PID" 30
+APP_PID=
+[ "$EXIT_STATUS" = 2 ] || fail "a place that is not there ended with $EXIT_STATUS"
+[[ $shown == *"nowhere' はありません"* ]] || fail "a place that is not there, in Japanese, says '$shown'"
+echo "ok: in Japanese: '$shown'"
