@@ -190,7 +190,8 @@ void notice_watch_refusals() {
     const HostOpenRefused& host = host_open_refused();
     if (line.empty() && host.count != watch.host_refusals_seen) {
         PlaceRefusal why;
-        if (place_refusal_of(host.why, why))
+        // (Only refusals the DOS counts as access denied: one not found is the editor's own.)
+        if (host.why != HostRefusal::not_found && place_refusal_of(host.why, why))
             line =
                 refusal_line(why, PlaceKind::folder, watch.name, file_name(host.path), japanese());
     }
