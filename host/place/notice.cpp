@@ -136,9 +136,13 @@ std::string notice_cannot_use(const std::string& why) {
                             "; pick another game folder or disk image";
 }
 
-std::string notice_fonts_missing(const std::string& missing, const std::string& hint) {
-    return japanese() ? "フォント " + missing + " を読み込めません。" + hint
-                      : "cannot read the fonts " + missing + ": " + hint;
+std::string notice_fonts_missing(const std::vector<std::string>& missing, const std::string& hint) {
+    const bool ja = japanese();
+    std::string names;
+    for (size_t i = 0; i < missing.size(); i++)
+        names += (i == 0 ? "" : ja ? " と " : " and ") + missing[i];
+    return ja ? "フォント " + names + " を読み込めません。" + hint
+              : "cannot read the fonts " + names + ": " + hint;
 }
 
 void notice_place_opened(const Place& place, const ImageMounted* image) {

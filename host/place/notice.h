@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/place/places.h"
 #include "machine/disk/image_volume.h"
@@ -27,7 +28,7 @@ std::string notice_no_saves(const std::string& name);
 // which name it).
 std::string notice_cannot_use(const std::string& why);
 // The fonts cannot be read (`missing`: their paths), with what to do about it on this host.
-std::string notice_fonts_missing(const std::string& missing, const std::string& hint);
+std::string notice_fonts_missing(const std::vector<std::string>& missing, const std::string& hint);
 
 // The pumps, at each input request of a window run or scripted run: when the DOS refused a
 // call since the last look, says why where the host knows it (the image changed on the disk

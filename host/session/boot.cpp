@@ -55,7 +55,7 @@ MachineConfig session_config(const Options& o, const ImageMounted* image) {
     return c;
 }
 
-bool session_fonts_present(const Options& o, std::string& missing) {
+bool session_fonts_present(const Options& o, std::vector<std::string>& missing) {
     std::string ank, kanji;
     os_default_fonts(ank, kanji);
     if (ank.empty()) ank = CHARGEN_DEFAULT_ANK;
@@ -69,7 +69,7 @@ bool session_fonts_present(const Options& o, std::string& missing) {
             std::fclose(f);
             continue;
         }
-        missing += (missing.empty() ? "" : " and ") + path;
+        missing.push_back(path);
     }
     return missing.empty();
 }

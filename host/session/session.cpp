@@ -142,7 +142,7 @@ int host_run(const Options& options, const FrontEnd* front) {
     if (interactive && front->ask_place && options.dir.empty() && !folder_has_saves(".")) {
         // The fonts first: run from inside a zip, the dialog would come and only a pick
         // would then tell that nothing can be shown.
-        std::string missing;
+        std::vector<std::string> missing;
         if (!session_fonts_present(options, missing)) {
             report_failure(notice_fonts_missing(missing, os_font_hint()));
             return EXIT_MACHINE;

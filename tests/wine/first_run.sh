@@ -46,15 +46,37 @@ APP_PID=
   fail "the exe alone says '$shown'"
 echo "ok: the exe alone: '$shown'"
 
-# 2. Unzipped beside its fonts, no save file: a broken image picked, then a good one.
+# 1b. On a Japanese Windows the start-up failures are in Japanese too.
+(cd "$WORK/alone" && LC_ALL=ja_JP.UTF-8 exec wine "$POKE" launch "$(w "$WORK/alone/zrsedit.exe")") &
+APP_PID=$!
+shown=$(LC_ALL=ja_JP.UTF-8 timeout 60 wine "$POKE" box zrsedit | tr -d '\r')
+wait_exit "$APP_PID" 30
+APP_PID=
+[[ $shown == *"を読み込めません"*"すべて展開"* ]] || fail "the exe alone, in Japanese, says '$shown'"
+LC_ALL=ja_JP.UTF-8 wine "$POKE" launch "$(w "$WORK/alone/zrsedit.exe")" "$(w "$WORK/nowhere")" &
+APP_PID=$!
+shown=$(LC_ALL=ja_JP.UTF-8 timeout 60 wine "$POKE" box zrsedit | tr -d '\r')
+wait_exit "$APP_PID" 30
+APP_PID=
+[ "$EXIT_STATUS" = 2 ] || fail "a place that is not there ended with $EXIT_STATUS"
+[[ $shown == *"nowhere' はありません"* ]] || fail "a place that is not there, in Japanese, says '$shown'"
+echo "ok: in Japanese: '$shown'"
+
+# 2. Unzipped (the zip built beside the exe, else the exe and its fonts) into a folder with a
+# Japanese name and blanks, no save file there: a broken image picked, then a good one.
 exe_dir=$(dirname "$EXE")
-mkdir -p "$WORK/unpacked" "$WORK/images"
-cp "$EXE" "$exe_dir"/*.pcf.gz "$WORK/unpacked/"
+unpacked="$WORK/ゲーム ツール/zrsedit-windows-x64"
+mkdir -p "$unpacked" "$WORK/images"
+if [ -f "$exe_dir/zrsedit-windows-x64.zip" ]; then
+  (cd "$WORK/ゲーム ツール" && unzip -q "$exe_dir/zrsedit-windows-x64.zip")
+else
+  cp "$EXE" "$exe_dir"/*.pcf.gz "$unpacked/"
+fi
 "$DEMO" --image "$WORK/images/good.fdi" >/dev/null
 "$DEMO" --image "$WORK/images/cut.hdi" --mb 10 >/dev/null
 truncate -s 300000 "$WORK/images/cut.hdi"
 cp "$WORK/images/good.fdi" "$WORK/good.before"
-(cd "$WORK/unpacked" && exec wine "$POKE" launch "$(w "$WORK/unpacked/zrsedit.exe")") &
+(cd "$unpacked" && exec wine "$POKE" launch "$(w "$unpacked/zrsedit.exe")") &
 APP_PID=$!
 wine "$POKE" pick "$dialog" "$(w "$WORK/images/cut.hdi")" || fail "no dialog at the first start"
 shown=$(timeout 60 wine "$POKE" box zrsedit | tr -d '\r')
@@ -93,7 +115,7 @@ echo "ok: a double close asked: '$asked'"
 # 4. A save file as the place ("Open with", a drag onto the exe): its folder.
 demo_dir "$WORK/game"
 cp -a "$WORK/game" "$WORK/game.before"
-wine "$POKE" launch "$(w "$WORK/unpacked/zrsedit.exe")" "$(w "$WORK/game/SAVE1.ZRS")" &
+wine "$POKE" launch "$(w "$unpacked/zrsedit.exe")" "$(w "$WORK/game/SAVE1.ZRS")" &
 APP_PID=$!
 win=$(find_title "zrsedit - game") || fail "a save file given as the place did not open its folder"
 "$CLOSE" "$win"
@@ -138,18 +160,3 @@ cmp -s "$WORK/images/good.fdi" "$WORK/good.before" || fail "the held image chang
 diff -r "$WORK/game" "$WORK/game.before" >/dev/null || fail "the held save's folder changed"
 echo "ok: an image and a save file held by another program say so"
 
-# 6. On a Japanese Windows the start-up failures are in Japanese too.
-(cd "$WORK/alone" && LC_ALL=ja_JP.UTF-8 exec wine "$POKE" launch "$(w "$WORK/alone/zrsedit.exe")") &
-APP_PID=$!
-shown=$(LC_ALL=ja_JP.UTF-8 timeout 60 wine "$POKE" box zrsedit | tr -d '\r')
-wait_exit "$APP_PID" 30
-APP_PID=
-[[ $shown == *"を読み込めません"*"すべて展開"* ]] || fail "the exe alone, in Japanese, says '$shown'"
-LC_ALL=ja_JP.UTF-8 wine "$POKE" launch "$(w "$WORK/unpacked/zrsedit.exe")" "$(w "$WORK/nowhere")" &
-APP_PID=$!
-shown=$(LC_ALL=ja_JP.UTF-8 timeout 60 wine "$POKE" box zrsedit | tr -d '\r')
-wait_exit "$APP_PID" 30
-APP_PID=
-[ "$EXIT_STATUS" = 2 ] || fail "a place that is not there ended with $EXIT_STATUS"
-[[ $shown == *"nowhere' はありません"* ]] || fail "a place that is not there, in Japanese, says '$shown'"
-echo "ok: in Japanese: '$shown'"
