@@ -141,6 +141,29 @@ TEST_F(NoticeE2E, AnImageHeldByAnotherProgramSaysWhoToClose) {
 }
 #endif
 
+// The host's own start-up failures in the user's language too (exit 2 either way).
+TEST_F(NoticeE2E, StartUpFailuresOfTheHostAreInTheUsersLanguage) {
+    std::ofstream(s.path("empty.hdi")) << "";
+    const struct {
+        std::string place, english, japanese;
+    } cases[] = {
+        {s.path("nowhere"), "nowhere' does not exist (no such file or folder)",
+         "nowhere' はありません"},
+        {s.path("empty.hdi"), "empty.hdi' is an empty file (0 bytes), not a disk image",
+         "empty.hdi' は空のファイル（0 バイト）"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run(c.place, "");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.english), std::string::npos) << r.err;
+#if !defined(_WIN32)
+        r = run(c.place, "", "ja_JP.UTF-8");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.japanese), std::string::npos) << r.err;
+#endif
+    }
+}
+
 #if !defined(_WIN32)
 // Every open the host refuses for a reason it can name, for a folder's save file and for an
 // image, on Linux: a read-only mount (a mount namespace of the run's own) and no permission
