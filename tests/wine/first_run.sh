@@ -85,6 +85,14 @@ shown=$(timeout 60 wine "$POKE" box zrsedit | tr -d '\r')
 wine "$POKE" pick "$dialog" "$(w "$WORK/images/good.fdi")" || fail "the dialog did not come again"
 win=$(find_title 'zrsedit - good.fdi::\\SAVEDATA') || fail "the good image did not open"
 echo "ok: the broken image said '$shown'; the good one opened"
+# Alt+O: the file dialog belongs to the editor's window.
+sleep 1
+xdotool mousemove --window "$win" 600 20
+sleep 0.3
+xdotool key alt+o
+owner=$(timeout 60 wine "$POKE" owner "$dialog" | tr -d '\r') || fail "no dialog at Alt+O"
+wine "$POKE" cancel "$dialog" || fail "the Alt+O dialog could not be cancelled"
+[ "$owner" = 'zrsedit - good.fdi::\SAVEDATA' ] || fail "the Alt+O dialog's owner is '$owner'"
 
 # 3. An edit pending, the close button twice in a moment.
 sleep 1

@@ -10,6 +10,8 @@
 //   win_poke cancel TITLE         waits for a dialog titled TITLE and presses Cancel
 //   win_poke press TITLE BUTTON   waits for a message box titled TITLE, prints its text and
 //                                 presses the button labelled BUTTON
+//   win_poke owner TITLE          waits for a dialog titled TITLE and prints the title of the
+//                                 window that owns it ("" for none)
 //   win_poke hold PATH SHARE SECS opens PATH for reading and writing as an emulator would,
 //                                 sharing it with others for SHARE ("none" or "read"), prints
 //                                 "held" and keeps it open SECS seconds
@@ -238,6 +240,13 @@ int main() {
     if (mode == L"box" && argc == 3) return box(argv[2]);
     if (mode == L"drop" && argc == 4) return drop(argv[2], argv[3]);
     if (mode == L"press" && argc == 4) return press(argv[2], argv[3]);
+    if (mode == L"owner" && argc == 3) {
+        const HWND w = wait_for(argv[2], true);
+        if (!w) return 1;
+        const HWND owner = GetWindow(w, GW_OWNER);
+        std::fputs(owner ? utf8(window_text(owner)).c_str() : "", stdout);
+        return 0;
+    }
     if (mode == L"hold" && argc == 5) return hold(argv[2], argv[3], _wtoi(argv[4]));
     if (mode == L"pick" && argc == 4) return pick(argv[2], argv[3]);
     if (mode == L"cancel" && argc == 3) {
@@ -246,7 +255,7 @@ int main() {
     }
     std::fputs(
         "usage: win_poke launch EXE [ARG...] | box TITLE | drop TITLE PATH | pick TITLE PATH | "
-        "cancel TITLE | press TITLE BUTTON | hold PATH none|read SECONDS\n",
+        "cancel TITLE | press TITLE BUTTON | owner TITLE | hold PATH none|read SECONDS\n",
         stderr);
     return 2;
 }
