@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The window tried as a new player would. Started with no save beside it, a cut-short image
 # picked in the dialog brings a message box with the image's reason and the dialog again; the
-# good image picked next opens, and the dialog of Alt+O belongs to the window. Without its fonts the dialog never comes. A save file given
-# as the place stands for its folder; a path that does not exist and an empty file get their
-# own words. A quick second close with a slot's edits at stake asks the host's own question:
-# "Keep editing" keeps the editor's save question, "Quit without saving" ends with nothing
-# written; the same double close on the file list ends at once.
-# Usage: window_start.sh ZRSEDIT MAKE_DEMO_SAVES X_CLOSE FAKE_PORTAL
-ZRS=$1 DEMO=$2 CLOSE=$3 PORTAL=$4
+# good image picked next opens, and the dialog of Alt+O belongs to the window. Without its
+# fonts the dialog never comes. A save file given as the place (at the start, or dropped)
+# stands for its folder; a path that does not exist and an empty file get their own words. A
+# quick second close with a slot's edits at stake asks the host's own question: "Keep
+# editing" keeps the editor's save question, "Quit without saving" ends with nothing written;
+# the same double close on the file list ends at once.
+# Usage: window_start.sh ZRSEDIT MAKE_DEMO_SAVES X_CLOSE FAKE_PORTAL X_DROP
+ZRS=$1 DEMO=$2 CLOSE=$3 PORTAL=$4 DROP=$5
 . "$(dirname "$0")/x11_lib.sh"
 . "$(dirname "$0")/title_lib.sh"
 command -v dbus-daemon >/dev/null || { echo "no dbus-daemon: skipped"; exit $SKIP; }
@@ -114,6 +115,10 @@ cp -a "$WORK/game" "$WORK/game.before"
 APP_PID=$!
 win=$(wait_window) || fail "no window for a save file given as the place: $(cat "$WORK/save.err")"
 wait_title "$win" "zrsedit - game"
+demo_dir "$WORK/game2"
+capture_settled "$win" "$WORK/game.xwd"
+[ "$("$DROP" "$win" "$WORK/game2/SAVE3.ZRS")" = accepted ] || fail "the window did not take the drop"
+wait_title "$win" "zrsedit - game2"
 close_now "$win"
 [ "$EXIT_STATUS" = 0 ] || fail "the run on a save file ended with $EXIT_STATUS"
 
