@@ -61,6 +61,8 @@ constexpr int16_t NUMBER_COLUMNS[3] = {33, 40, 46};
 
 int16_t list_x = 80, list_y = 80;
 bool list_waiting = false;  // inside the file list's menu, the only window up
+bool slot_editing = false;  // a slot is read and its edits not yet saved or dropped
+bool save_asking = false;   // ... and its save question is up
 FormField form[FORM_FIELDS];
 FormField form_pristine[FORM_FIELDS];
 bool form_ready = false;
@@ -205,6 +207,18 @@ bool file_list_waiting() {
     return list_waiting;
 }
 
+bool slot_is_open() {
+    return slot_editing;
+}
+
+bool slot_save_question_up() {
+    return save_asking;
+}
+
+bool slot_changed() {
+    return slot_editing && loaded_image()->bytes != edit_image()->bytes;
+}
+
 int16_t slot_menu_run() {
     list_x = 80;
     list_y = 80;
@@ -252,8 +266,13 @@ int16_t slot_edit(int16_t slot) {
     if (!w) return -1;
     frame_titled(w, WEAPONS_TITLE, 0, 0, 7, 0);
     txt_set_colors(w, 0, 7);
+    slot_editing = true;
     weapons_show(w, edit_image());
-    if (confirm_save() == 1) {
+    save_asking = true;
+    const bool save = confirm_save() == 1;
+    save_asking = false;
+    slot_editing = false;
+    if (save) {
         char backup[BACKUP_NAME_SIZE];
         backup_name_build(slot_file_name(slot), backup);
         save_write(slot_file_name(slot), backup, loaded_image(), edit_image());
@@ -342,6 +361,8 @@ void screens_reset() {
     list_x = 80;
     list_y = 80;
     list_waiting = false;
+    slot_editing = false;
+    save_asking = false;
     pristine_taken = false;
     form_ready = false;
     std::memset(form_pristine, 0, sizeof form_pristine);

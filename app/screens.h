@@ -28,6 +28,12 @@ void list_pos(int16_t* x, int16_t* y);
 // Not called by the editor; the hosts ask it before opening a dropped place: the file list is
 // the current screen, waiting for a pick (no slot, question or message is up).
 bool file_list_waiting();
+// Not called by the editor; the window asks them at a close: a slot is open (its edits are
+// neither saved nor dropped yet), its save question is the one up, and what it would save
+// differs from the file as read.
+bool slot_is_open();
+bool slot_save_question_up();
+bool slot_changed();
 
 // editor_reset, before each run: the file list back at its place, the form rebuilt on next use.
 void screens_reset();

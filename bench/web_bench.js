@@ -1,7 +1,8 @@
 // The web page's figures (make bench): what the first picture of ?demo needs and its size
-// gzipped, load to the first picture on the local server and on an emulated slow link, what a
-// repeat visit costs, a key press to the next frame, and Chromium's processor time with the
-// editor waiting against a blank page. Figures only: nothing fails on a time.
+// gzipped, load to the first picture on the local server and on an emulated slow link, how far
+// the page's layout jumps on the way there, what a repeat visit costs and how long it takes on
+// the slow link against offline, a key press to the next frame, and Chromium's processor time
+// with the editor waiting against a blank page. Figures only: nothing fails on a time.
 //   node bench/web_bench.js   (ZRS_SITE: the built site, default build-web/site;
 //                              ZRS_SERVER: another server module, to measure an older build)
 'use strict';
@@ -18,6 +19,7 @@ const {serve} = require(process.env.ZRS_SERVER || '../tools/web-serve.js');
 // The slow link: 1.6 Mbit/s down, 750 kbit/s up, 150 ms round trips.
 const SLOW = {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8,
               uploadThroughput: 750e3 / 8};
+const NO_LIMIT = {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1};
 const KiB = n => (n / 1024).toFixed(0) + ' KiB';
 
 function median(xs) {
@@ -139,13 +141,32 @@ function startServer() {
   });
 }
 
-// One load of ?demo in `page` up to the first picture: its time from navigation start, and
-// every file the page itself fetched on the way (the service worker's copies aside), with
-// the bytes that crossed the network for it.
+// One load of ?demo in `page` up to the first picture: its time from navigation start, every
+// file the page itself fetched on the way (the service worker's copies aside), with the bytes
+// that crossed the network for it, and the layout shift (the sum of Chromium's layout-shift
+// entries, as Core Web Vitals count them) up to half a second after the picture.
 async function loadDemo(page, url, conditions = null) {
+  if (!page.zrsShifts) {
+    page.zrsShifts = true;
+    await page.evaluateOnNewDocument(() => {
+      window.zrsShift = 0;
+      new PerformanceObserver(list => {
+        for (const e of list.getEntries()) if (!e.hadRecentInput) window.zrsShift += e.value;
+      }).observe({type: 'layout-shift', buffered: true});
+    });
+  }
   const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
   if (conditions) await cdp.send('Network.emulateNetworkConditions', conditions);
+  // The link's conditions hold for the page's service worker too (a target of its own), which
+  // fetches for the page on a repeat visit.
+  const workers = [];
+  for (const t of page.browserContext().targets().filter(t => t.type() === 'service_worker')) {
+    const w = await t.createCDPSession();
+    await w.send('Network.enable');
+    await w.send('Network.emulateNetworkConditions', conditions || NO_LIMIT);
+    workers.push(w);
+  }
   const files = new Map();
   cdp.on('Network.responseReceived', e => {
     files.set(e.requestId, {url: e.response.url, status: e.response.status,
@@ -157,8 +178,11 @@ async function loadDemo(page, url, conditions = null) {
   await page.goto(url + 'index.html?demo');
   await page.waitForFunction(() => document.body.dataset.firstFrameMs, {timeout: 60000});
   const ms = Number(await page.evaluate(() => document.body.dataset.firstFrameMs));
+  await new Promise(r => setTimeout(r, 500));
+  const shift = await page.evaluate(() => window.zrsShift);
   await cdp.detach();
-  return {ms, files: [...files.values()]};
+  for (const w of workers) await w.detach();
+  return {ms, shift, files: [...files.values()]};
 }
 
 // A file's size as a static host that sends gzip would send it: its stored .gz form where the
@@ -206,10 +230,18 @@ async function freshLoad(browser, url, conditions) {
     for (let i = 0; i < 5; i++) local.push((await freshLoad(browser, url, null)).ms);
     console.log(`  first picture, local ${median(local).toFixed(0)} ms median of 5 first visits ` +
                 `(navigation start to the file list on the canvas)`);
-    for (let i = 0; i < 3; i++) slow.push((await freshLoad(browser, url, SLOW)).ms);
+    const shifts = [];
+    for (let i = 0; i < 3; i++) {
+      const load = await freshLoad(browser, url, SLOW);
+      slow.push(load.ms);
+      shifts.push(load.shift);
+    }
     console.log(`  first picture, slow  ${median(slow).toFixed(0)} ms median of 3 first visits on ` +
                 `1.6 Mbit/s with 150 ms round trips   bound 3000 ms  ` +
                 `${median(slow) <= 3000 ? 'ok' : 'OVER'}`);
+    console.log(`  layout shift, slow   ${median(shifts).toFixed(3)} median of the same 3 visits ` +
+                `(worst ${Math.max(...shifts).toFixed(3)}), up to the first picture and 0.5 s ` +
+                `after   bound 0.1  ${median(shifts) <= 0.1 ? 'ok' : 'OVER'}`);
 
     // A repeat visit in the same profile, once the first has settled (and its service worker,
     // where the page has one, has taken over).
@@ -228,6 +260,17 @@ async function freshLoad(browser, url, conditions) {
                 `${answers.length - resent.length} answered 304, ${KiB(bodies)} of bodies sent; ` +
                 `first picture ${repeat.ms} ms on the slow link   bound: validators only  ` +
                 `${resent.length === 0 ? 'ok' : 'OVER (' + resent.map(a => a.url).join(' ') + ')'}`);
+    // The repeat visit's first picture on the slow link against offline, alternately.
+    const OFFLINE = {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1};
+    const again = {slow: [repeat.ms], offline: []};
+    for (let i = 0; i < 5; i++) {
+      again.offline.push((await loadDemo(page, url, OFFLINE)).ms);
+      if (i < 4) again.slow.push((await loadDemo(page, url, SLOW)).ms);
+    }
+    const repeatRatio = median(again.slow) / median(again.offline);
+    console.log(`  repeat visit, slow   first picture ${median(again.slow).toFixed(0)} ms on the ` +
+                `slow link against ${median(again.offline).toFixed(0)} ms offline (medians of ` +
+                `5): ${repeatRatio.toFixed(2)}x   bound 1.3x  ${repeatRatio <= 1.3 ? 'ok' : 'OVER'}`);
 
     await page.setViewport({width: 1400, height: 1000});
     await b.settle(page);

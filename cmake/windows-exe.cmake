@@ -18,7 +18,7 @@ set(ZRS_MANIFEST ${ZRS_RES}/zrsedit.manifest)
 add_custom_command(OUTPUT ${ZRS_ICO}
   COMMAND ${CMAKE_COMMAND} -DZRSEDIT=${ZRS_HOST_BUILD}/zrsedit
           -DDEMO_TOOL=${ZRS_HOST_BUILD}/make_demo_saves -DMAKE_ICON=${ZRS_HOST_BUILD}/make_icon
-          -DOUT=${ZRS_RES} "-DSIZES=16;32;64;128" -DICO=${ZRS_ICO}
+          -DOUT=${ZRS_RES} "-DSIZES=16;32;48;64;128;256" -DICO=${ZRS_ICO}
           -P ${CMAKE_SOURCE_DIR}/packaging/linux/icon.cmake
   DEPENDS ${ZRS_HOST_BUILD}/zrsedit ${ZRS_HOST_BUILD}/make_demo_saves ${ZRS_HOST_BUILD}/make_icon
           ${CMAKE_SOURCE_DIR}/packaging/linux/icon.cmake

@@ -20,6 +20,7 @@ add_custom_command(
           ${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/
   # Text files with CRLF line ends, as Notepad of every Windows version shows them.
   COMMAND ${CMAKE_COMMAND} -DIN=/usr/share/doc/xfonts-shinonome/copyright
+          -DHEADER=${CMAKE_SOURCE_DIR}/packaging/windows/FONTS-LICENSE-header.txt
           -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/FONTS-LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/LICENSE
           -DOUT=${ZRS_ZIP_STAGE}/${ZRS_ZIP_NAME}/LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
@@ -32,5 +33,6 @@ add_custom_command(
           zip -q -r -X ${CMAKE_BINARY_DIR}/${ZRS_ZIP_NAME}.zip ${ZRS_ZIP_NAME}
   DEPENDS zrsedit ${CMAKE_SOURCE_DIR}/docs/windows.md ${CMAKE_SOURCE_DIR}/docs/windows-ja.md
           ${CMAKE_SOURCE_DIR}/cmake/zip-readme.cmake ${CMAKE_SOURCE_DIR}/LICENSE
+          ${CMAKE_SOURCE_DIR}/packaging/windows/FONTS-LICENSE-header.txt
   VERBATIM)
 add_custom_target(windows_zip DEPENDS ${CMAKE_BINARY_DIR}/${ZRS_ZIP_NAME}.zip)

@@ -19,6 +19,13 @@ const TEXT = new Set(['.html', '.js', '.css', '.json', '.webmanifest', '.svg']);
 // What a site holds: only files of these kinds are ever removed from SITE.
 const SITE_KINDS = /\.(html|js|css|json|webmanifest|svg|png|ico|wasm|rom|data|ZRS|gz|br)$/i;
 
+// The page's own scripts (those beside index.html) go without their comment lines: a first
+// visit fetches them on slow links, where such a line is only bytes. (No line of theirs that
+// starts with // lies inside a string.)
+function withoutCommentLines(text) {
+  return text.split('\n').filter(line => !/^\s*\/\//.test(line)).join('\n');
+}
+
 function hashedName(name, bytes) {
   const hash = crypto.createHash('sha256').update(bytes).digest('hex').slice(0, 12);
   const ext = path.extname(name);
@@ -89,9 +96,15 @@ function main() {
   const assets = [...byName.keys()].filter(n => n !== 'index.html' && n !== 'sw.js')
                                    .sort((a, b) => order(a) - order(b));
   const renamed = new Map();
+  const pageDir = path.dirname(byName.get('index.html'));
   for (const name of assets) {
     let bytes = fs.readFileSync(byName.get(name));
-    if (TEXT.has(path.extname(name))) bytes = Buffer.from(rewrite(bytes.toString('utf8'), renamed));
+    if (TEXT.has(path.extname(name))) {
+      let text = rewrite(bytes.toString('utf8'), renamed);
+      if (path.extname(name) === '.js' && path.dirname(byName.get(name)) === pageDir)
+        text = withoutCommentLines(text);
+      bytes = Buffer.from(text);
+    }
     const to = hashedName(name, bytes);
     renamed.set(name, to);
     put(path.join(site, to), bytes, written);
@@ -129,4 +142,5 @@ function main() {
   fs.utimesSync(path.join(site, 'index.html'), now, now);
 }
 
-main();
+if (require.main === module) main();
+module.exports = {withoutCommentLines};

@@ -22,8 +22,11 @@ void os_show_failure(const std::string&) {}
 void os_default_fonts(std::string&, std::string&) {}
 
 std::string os_font_hint() {
-    return "install the Debian package xfonts-shinonome, or name the fonts with --ank-font and "
-           "--kanji-font";
+    return os_locale_japanese()
+               ? "Debian パッケージ xfonts-shinonome を入れるか、--ank-font と --kanji-font "
+                 "でフォントを指定してください"
+               : "install the Debian package xfonts-shinonome, or name the fonts with --ank-font "
+                 "and --kanji-font";
 }
 
 bool os_display_present(std::string& why) {

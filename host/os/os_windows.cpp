@@ -115,8 +115,20 @@ void os_default_fonts(std::string& ank, std::string& kanji) {
 }
 
 std::string os_font_hint() {
-    return "keep " + file_name(CHARGEN_DEFAULT_ANK) + " and " + file_name(CHARGEN_DEFAULT_KANJI) +
-           " beside zrsedit.exe, or name the fonts with --ank-font and --kanji-font";
+    const std::string ank = file_name(CHARGEN_DEFAULT_ANK),
+                      kanji = file_name(CHARGEN_DEFAULT_KANJI);
+    // Opened from inside the zip, the exe runs alone from a temporary folder.
+    return os_locale_japanese()
+               ? "zip の中から起動した場合は、先に「すべて展開」してから、展開先のフォルダの "
+                 "zrsedit.exe を起動してください（" +
+                     ank + " と " + kanji +
+                     " が zrsedit.exe と同じフォルダに必要です。--ank-font と --kanji-font "
+                     "でも指定できます）"
+               : "when started from inside the zip, extract all files first and start "
+                 "zrsedit.exe from the folder they went to (" +
+                     ank + " and " + kanji +
+                     " must be beside zrsedit.exe; or name the fonts with --ank-font and "
+                     "--kanji-font)";
 }
 
 bool os_display_present(std::string&) {

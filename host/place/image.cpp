@@ -5,6 +5,7 @@
 
 #include "app/save.h"
 #include "host/os/os.h"
+#include "host/place/refusal.h"
 #include "host/place/report.h"
 #include "machine/dos/dos_name.h"
 #include "machine/dos/hostfile.h"
@@ -19,7 +20,37 @@ GameDir refuse(const std::string& line, std::vector<std::string>* lines) {
     return GameDir::refused;
 }
 
+// The separators of the host's paths.
+#ifdef _WIN32
+constexpr const char* HOST_SEPARATORS = "/\\";
+#else
+constexpr const char* HOST_SEPARATORS = "/";
+#endif
+
+// A line of the host's own in the user's language.
+std::string said(const std::string& english, const std::string& japanese) {
+    return os_locale_japanese() ? japanese : english;
+}
+
+bool empty_file(const std::string& path) {
+    std::FILE* f = host_fopen(path, "rb");
+    if (!f) return false;
+    const bool empty = std::fgetc(f) == EOF;
+    std::fclose(f);
+    return empty;
+}
+
 }  // namespace
+
+std::string place_for_window(const std::string& arg) {
+    HostStat st;
+    if (!host_stat(arg, true, st) || st.kind != HostNodeKind::file) return arg;
+    const size_t slash = arg.find_last_of(HOST_SEPARATORS);
+    if (!is_save_file_name(dos_name_key(arg.substr(slash == std::string::npos ? 0 : slash + 1))))
+        return arg;
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? arg.substr(0, 1) : arg.substr(0, slash);
+}
 
 bool is_save_file_name(const std::string& name) {
     for (int slot = 0; slot < SLOT_COUNT; slot++)
@@ -55,9 +86,12 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
     const bool exists = host_stat(dir, true, st);
     if (exists && st.kind == HostNodeKind::dir) {
         if (o.partition || o.disk)
-            return refuse(std::string(o.partition ? "--partition" : "--disk") +
-                              " is for a disk image, and '" + dir + "' is a directory",
-                          lines);
+            return refuse(
+                said(std::string(o.partition ? "--partition" : "--disk") +
+                         " is for a disk image, and '" + dir + "' is a directory",
+                     std::string(o.partition ? "--partition" : "--disk") +
+                         " はディスクイメージに使うものですが、'" + dir + "' はフォルダです"),
+                lines);
         return GameDir::folder;
     }
     if (exists && st.kind == HostNodeKind::file) {
@@ -65,8 +99,14 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
     } else if (image_split_arg(dir, req.image, req.dir)) {
         req.dir_given = true;
         if (req.dir.empty()) req.dir.assign(1, '\\');
+    } else if (!exists) {
+        return refuse(said("'" + dir + "' does not exist (no such file or folder)",
+                           "'" + dir + "' はありません（そのファイルもフォルダもありません）"),
+                      lines);
     } else {
-        return refuse("'" + dir + "' is not a directory or a disk image", lines);
+        return refuse(said("'" + dir + "' is not a directory or a disk image",
+                           "'" + dir + "' はフォルダでもディスクイメージでもありません"),
+                      lines);
     }
     req.disk = unsigned(o.disk);
     req.partition = unsigned(o.partition);
@@ -78,9 +118,23 @@ GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
         if (!note.empty() && !lines) std::fprintf(stderr, "zrsedit: %s\n", note.c_str());
         return GameDir::image;
     }
+    // The host would not open the file: who holds it, or why the user may not.
+    PlaceRefusal why;
+    if (place_refusal_of(image_file_open_refusal(), why))
+        return refuse(refusal_line(why, PlaceKind::image, req.image, "", os_locale_japanese()),
+                      lines);
+    if (image.no_image && !req.dir_given && host_stat(dir, true, st) &&
+        st.kind == HostNodeKind::file && empty_file(dir))
+        return refuse(
+            said("'" + dir + "' is an empty file (0 bytes), not a disk image",
+                 "'" + dir + "' は空のファイル（0 バイト）で、ディスクイメージではありません"),
+            lines);
     if (image.no_image && !req.dir_given)
-        return refuse("'" + dir + "' is not a directory or a disk image known here", lines);
-    refuse(error, lines);
+        return refuse(refusal_line(PlaceRefusal::not_game_place, PlaceKind::image, dir, "",
+                                   os_locale_japanese()),
+                      lines);
+    // The image's own fault, as the image code words it (in English), led by a Japanese line.
+    refuse(said(error, "このディスクイメージは使えません: " + error), lines);
     for (size_t i = 0; i < several.size(); i++) {
         const std::string line = image.several_options[i] + several[i];
         if (lines)

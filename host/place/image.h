@@ -19,6 +19,12 @@ enum class GameDir { folder, image, refused };
 GameDir game_dir_open(const Options& o, ImageMounted& image, std::string& note,
                       std::vector<std::string>* lines = nullptr);
 
+// The window front end, for a place given at the start, dropped or picked: a save file
+// (SAVE0.ZRS to SAVE9.ZRS, in any case of letters) stands for the folder holding it, as the
+// chooser takes it; any other argument is returned as it is. The headless runner refuses a
+// save file, as it refuses any file that is no disk image.
+std::string place_for_window(const std::string& arg);
+
 // The image search's name test: the editor's save files, SAVE0.ZRS to SAVE9.ZRS.
 bool is_save_file_name(const std::string& name);
 

@@ -4,6 +4,8 @@
 
 #include "app/save.h"
 #include "host/os/os.h"
+#include "host/place/refusal.h"
+#include "machine/dos/hostfile.h"
 #include "machine/machine.h"
 
 namespace {
@@ -14,7 +16,8 @@ struct Watch {
     uint32_t denied_seen = 0;
     uint32_t refusals_seen = 0;
     uint32_t kept_out_seen = 0;
-    std::string name;  // the place's NAME
+    uint32_t host_refusals_seen = 0;  // host_open_refused's count
+    std::string name;                 // the place's NAME
     std::shared_ptr<ImageFile> file;
     bool write_protected = false;  // the image's header says so
     std::shared_ptr<FatVolume> fat;
@@ -24,6 +27,11 @@ Watch watch;
 
 bool japanese() {
     return os_locale_japanese();
+}
+
+std::string file_name(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The save files the DOS sees as read-only in the current directory, "SAVE1.ZRS, SAVE3.ZRS".
@@ -149,13 +157,23 @@ std::string notice_cannot_open(const std::string& why) {
 }
 
 std::string notice_no_saves(const std::string& name) {
-    return japanese() ? name +
-                            " にはセーブファイル（SAVE0.ZRS～SAVE9.ZRS）がありません。ゲームのフォ"
-                            "ルダかディスクイメージを、ウィンドウへのドロップか Alt+O で開いてく"
-                            "ださい"
-                      : "no save file (SAVE0.ZRS to SAVE9.ZRS) in " + name +
-                            ": open the game's folder or disk image by dropping it on the window, "
-                            "or with Alt+O";
+    return refusal_line(PlaceRefusal::not_game_place, PlaceKind::folder, name, "", japanese());
+}
+
+std::string notice_cannot_use(const std::string& why) {
+    return japanese() ? "選んだゲームを開けません: " + why +
+                            "。別のゲームのフォルダかディスクイメージを選んでください"
+                      : "the game picked cannot be opened: " + why +
+                            "; pick another game folder or disk image";
+}
+
+std::string notice_fonts_missing(const std::vector<std::string>& missing, const std::string& hint) {
+    const bool ja = japanese();
+    std::string names;
+    for (size_t i = 0; i < missing.size(); i++)
+        names += (i == 0 ? "" : ja ? " と " : " and ") + missing[i];
+    return ja ? "フォント " + names + " を読み込めません。" + hint
+              : "cannot read the fonts " + names + ": " + hint;
 }
 
 void notice_place_opened(const Place& place, const ImageMounted* image) {
@@ -163,6 +181,7 @@ void notice_place_opened(const Place& place, const ImageMounted* image) {
     watch.name = place_name(place);
     watch.denied_seen = mach().dos.denied;
     watch.kept_out_seen = volume_host_kept_out(mach().dos.volume);
+    watch.host_refusals_seen = host_open_refused().count;
     if (image && image->file) {
         watch.file = image->file;
         watch.refusals_seen = image_file_refusals(*image->file);
@@ -181,7 +200,13 @@ void notice_watch_refusals() {
         line = stopped_line(fat_stopped(*watch.fat), watch.name);
     } else if (watch.file) {
         const uint32_t refusals = image_file_refusals(*watch.file);
-        if (refusals != watch.refusals_seen)
+        PlaceRefusal why;
+        // Opened for reading only because the host refused the writing (another program
+        // holds it, a read-only medium, no permission): that, not "read-only", is the reason.
+        if (!image_file_writable(*watch.file) &&
+            place_refusal_of(image_file_write_refusal(*watch.file), why))
+            line = refusal_line(why, PlaceKind::image, watch.name, "", japanese());
+        else if (refusals != watch.refusals_seen)
             line = image_line(image_file_refusal(*watch.file), watch.name);
         else if (!image_file_writable(*watch.file))
             line = image_line(ImageRefusal::read_only, watch.name);
@@ -209,5 +234,16 @@ void notice_watch_refusals() {
                              " cannot be opened for editing, being read-only: make the "
                              "files writable and choose the slot again";
     }
+    // A save file the host would not open as asked (held by another program, no permission,
+    // a read-only medium): the editor can only say that it was not found.
+    const HostOpenRefused& host = host_open_refused();
+    if (line.empty() && host.count != watch.host_refusals_seen) {
+        PlaceRefusal why;
+        // (Only refusals the DOS counts as access denied: one not found is the editor's own.)
+        if (host.why != HostRefusal::not_found && place_refusal_of(host.why, why))
+            line =
+                refusal_line(why, PlaceKind::folder, watch.name, file_name(host.path), japanese());
+    }
+    watch.host_refusals_seen = host.count;
     if (!line.empty()) notice(line, true);
 }

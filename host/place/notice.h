@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/place/image_volume.h"
 #include "host/place/places.h"
@@ -23,6 +24,11 @@ std::string notice_slot_open();
 std::string notice_several(size_t count, const std::string& first);
 std::string notice_cannot_open(const std::string& why);
 std::string notice_no_saves(const std::string& name);
+// A place picked in the start-up dialog that cannot be opened, and why (the lines that say so,
+// which name it).
+std::string notice_cannot_use(const std::string& why);
+// The fonts cannot be read (`missing`: their paths), with what to do about it on this host.
+std::string notice_fonts_missing(const std::vector<std::string>& missing, const std::string& hint);
 
 // The pumps, at each input request of a window run or scripted run: when the DOS refused a
 // call since the last look, says why where the host knows it (the image changed on the disk,

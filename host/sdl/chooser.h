@@ -10,3 +10,12 @@
 // image, IMAGE::PATH for a remembered place inside an image), in UTF-8; "" when the user
 // cancels or this host has no dialog to ask with. `title` names the dialog.
 std::string choose_place(const std::string& title);
+
+// window_open, and window_close with an empty one: the window the dialogs asked for at Alt+O
+// belong to, so that they stay over it and it waits under them (Windows: its HWND; X11: its
+// window id).
+struct ChooserOwner {
+    void* hwnd = nullptr;
+    unsigned long x11 = 0;
+};
+void chooser_set_owner(const ChooserOwner& owner);

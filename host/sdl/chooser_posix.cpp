@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +23,14 @@
 extern char** environ;
 
 namespace {
+
+std::string owner_id;  // the portal's name for the window the dialog belongs to
+
+std::string hex(unsigned long v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%lx", v);
+    return b;
+}
 
 // The names the image kinds read here are usually given (the content decides, never these).
 constexpr const char* IMAGE_EXTENSIONS[] = {"fdi", "hdi", "nhd", "d88", "d98", "88d", "98d", "hdm",
@@ -202,16 +211,11 @@ std::string with_kdialog(const std::string& kdialog, const std::string& title,
     return run_dialog(pick, path) ? path : "";
 }
 
-// SAVE0.ZRS .. SAVE9.ZRS in any case of letters.
-bool is_save_file(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    for (char& c : name) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return name.size() == 9 && name.compare(0, 4, "SAVE") == 0 && name[4] >= '0' &&
-           name[4] <= '9' && name.compare(5, 4, ".ZRS") == 0;
-}
-
 }  // namespace
+
+void chooser_set_owner(const ChooserOwner& o) {
+    owner_id = o.x11 ? "x11:" + hex(o.x11) : "";
+}
 
 std::string choose_place(const std::string& title) {
     const Words& w = os_locale_japanese() ? JAPANESE : ENGLISH;
@@ -224,10 +228,10 @@ std::string choose_place(const std::string& title) {
         globs.push_back("*." + up);
     }
     std::string path;
-    const PortalResult r =
-        portal_pick(title + ": " + w.portal, false, places.empty() ? "" : parent_of(places[0].path),
-                    {{w.images, globs}, {w.all, {"*"}}}, path);
-    if (r == PortalResult::picked) return is_save_file(path) ? parent_of(path) : path;
+    const PortalResult r = portal_pick(title + ": " + w.portal, owner_id, false,
+                                       places.empty() ? "" : parent_of(places[0].path),
+                                       {{w.images, globs}, {w.all, {"*"}}}, path);
+    if (r == PortalResult::picked) return path;  // a save file stands for its folder there
     if (r == PortalResult::cancelled) return "";
     if (const std::string zenity = on_path("zenity"); !zenity.empty())
         return with_zenity(zenity, title, places, w);

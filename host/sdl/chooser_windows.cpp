@@ -20,6 +20,8 @@
 
 namespace {
 
+HWND owner = nullptr;
+
 // SAVE0.ZRS .. SAVE9.ZRS, in any case.
 bool save_file_name(const std::wstring& name) {
     return is_save_file_name(dos_name_key(os_utf8(name)));
@@ -74,7 +76,7 @@ std::wstring picked(const std::wstring& title, const std::vector<Place>& places)
     for (auto p = places.rbegin(); p != places.rend(); ++p)
         set_folder(dialog.p, folder_of(*p), false);
     if (!places.empty()) set_folder(dialog.p, folder_of(places.front()), true);
-    if (FAILED(dialog.p->Show(nullptr))) return L"";  // cancelled
+    if (FAILED(dialog.p->Show(owner))) return L"";  // cancelled
     Com<IShellItem> item;
     wchar_t* path = nullptr;
     if (FAILED(dialog.p->GetResult(&item.p)) ||
@@ -88,6 +90,10 @@ std::wstring picked(const std::wstring& title, const std::vector<Place>& places)
 }
 
 }  // namespace
+
+void chooser_set_owner(const ChooserOwner& o) {
+    owner = static_cast<HWND>(o.hwnd);
+}
 
 std::string choose_place(const std::string& title) {
     const std::vector<Place> places = places_read(places_file());

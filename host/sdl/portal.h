@@ -12,7 +12,9 @@ enum class PortalResult { picked, cancelled, unavailable };
 using PortalFilter = std::pair<std::string, std::vector<std::string>>;
 
 // choose_place: one file (or, with `folder`, one folder) picked in the portal's dialog titled
-// `title`, starting in `start` when it is not empty; its path in `path`. `unavailable` when
+// `title`, over the window `parent` (the portal's window identifier, "x11:ID"; "" for none),
+// starting in `start` when it is not empty; its path in `path`. `unavailable` when
 // there is no session bus or no portal on it, or the portal refuses the call.
-PortalResult portal_pick(const std::string& title, bool folder, const std::string& start,
-                         const std::vector<PortalFilter>& filters, std::string& path);
+PortalResult portal_pick(const std::string& title, const std::string& parent, bool folder,
+                         const std::string& start, const std::vector<PortalFilter>& filters,
+                         std::string& path);

@@ -159,8 +159,9 @@ PortalResult read_response(DBusMessage* m, std::string& path) {
 
 }  // namespace
 
-PortalResult portal_pick(const std::string& title, bool folder, const std::string& start,
-                         const std::vector<PortalFilter>& filters, std::string& path) {
+PortalResult portal_pick(const std::string& title, const std::string& parent, bool folder,
+                         const std::string& start, const std::vector<PortalFilter>& filters,
+                         std::string& path) {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!address || !*address) return PortalResult::unavailable;
     DBusError err;
@@ -199,9 +200,9 @@ PortalResult portal_pick(const std::string& title, bool folder, const std::strin
     if (!call.m) return PortalResult::unavailable;
     DBusMessageIter args, dict;
     dbus_message_iter_init_append(call.m, &args);
-    const char* parent = "";
+    const char* parent_text = parent.c_str();
     const char* title_text = title.c_str();
-    dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent);
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent_text);
     dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &title_text);
     dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
     add_string_option(&dict, "handle_token", token.c_str());
@@ -241,7 +242,7 @@ PortalResult portal_pick(const std::string& title, bool folder, const std::strin
 
 #else
 
-PortalResult portal_pick(const std::string&, bool, const std::string&,
+PortalResult portal_pick(const std::string&, const std::string&, bool, const std::string&,
                          const std::vector<PortalFilter>&, std::string&) {
     return PortalResult::unavailable;
 }

@@ -1,6 +1,7 @@
 #include "host/sdl/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <array>
@@ -37,14 +38,13 @@ constexpr Uint32 AUDIO_LINGER_MS = 1500;
 constexpr Uint32 PUMP_EVERY_MS = 4;
 // A second close request within this time ends the program without the editor's questions.
 constexpr Uint32 CLOSE_AGAIN_MS = 4000;
-// A notice shown in the title stays this long.
-constexpr Uint32 TITLE_NOTE_MS = 8000;
 
 struct Front {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // the window's pixels; taken again after a resize
     SDL_Surface* picture = nullptr;  // 640x400 over `argb`, for surfaces of other formats
-    WindowLayout at;                 // the picture's whole factor and place in the window
+    WindowLayout at;                 // the picture's size and place in the window
+    std::vector<int> cols;           // the screen column of each window column of the picture
     // The audio subsystem and device are started for a bell and stopped once it has been
     // quiet a while, so that an idle editor has no audio threads waking up.
     bool audio_ready = false;
@@ -63,7 +63,7 @@ struct Front {
     int display = 0;           // the display the scale was picked for
     Uint32 last_pump_ms = 0;
     std::string title;               // "zrsedit - NAME"
-    Uint32 note_until_ms = 0;        // a notice is in the title until then (0: none)
+    bool note_shown = false;         // a notice is in the title, until the user's next action
     std::vector<std::string> drops;  // the places of a drop under way
     bool dropping = false;           // between the drop's begin and its end
     bool skip_text = false;          // Alt+O came: its letter is no typing
@@ -79,12 +79,14 @@ struct Front {
 
 Front front;
 
-// The window's surface and where the picture lies in it: the largest whole factor that fits
-// (square pixels), centred, black around it.
+// The window's surface and where the picture lies in it (window_layout), with the screen
+// column each window column of the picture shows.
 bool take_surface() {
     front.surface = SDL_GetWindowSurface(front.window);
     if (!front.surface) return false;
     front.at = window_layout(front.surface->w, front.surface->h);
+    front.cols.resize(size_t(front.at.pw));
+    for (int x = 0; x < front.at.pw; x++) front.cols[size_t(x)] = layout_source_col(front.at, x);
     return true;
 }
 
@@ -93,42 +95,45 @@ bool plain_32bit(const SDL_Surface* s) {
     return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
-// Puts picture rows [y0, y1) into the window, scaled; `whole` also paints the bars.
+// Puts picture rows [y0, y1) into the window, scaled nearest-neighbour; `whole` also paints
+// the bars.
 void present_rows(int y0, int y1, bool whole) {
     if (whole && !take_surface()) return;
     SDL_Surface* s = front.surface;
     if (!s) return;
-    const int f = front.at.fit;
-    const int w = std::min(SCREEN_W * f, s->w - front.at.ox);
+    const WindowLayout& at = front.at;
+    const int w = std::min(at.pw, s->w - at.ox);
+    const int r0 = layout_row_at(at, y0), r1 = layout_row_at(at, y1);
     if (whole) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     if (plain_32bit(s)) {
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-        for (int y = y0; y < y1; y++) {
-            const uint32_t* src = &front.argb[size_t(y) * SCREEN_W];
-            for (int r = 0; r < f; r++) {
-                int dy = front.at.oy + y * f + r;
-                if (dy >= s->h) break;
-                auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
-                                                        size_t(dy) * size_t(s->pitch)) +
-                            front.at.ox;
-                if (r > 0) {
-                    std::memcpy(dst, reinterpret_cast<uint8_t*>(dst) - s->pitch, size_t(w) * 4);
-                    continue;
-                }
-                for (int x = 0; x < w; x++) dst[x] = src[x / f];
+        int last = -1;  // the screen row the window row above shows
+        for (int r = r0; r < r1; r++) {
+            const int dy = at.oy + r;
+            if (dy >= s->h) break;
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
+                                                    size_t(dy) * size_t(s->pitch)) +
+                        at.ox;
+            const int y = layout_source_row(at, r);
+            if (y == last && r > r0) {
+                std::memcpy(dst, reinterpret_cast<uint8_t*>(dst) - s->pitch, size_t(w) * 4);
+                continue;
             }
+            last = y;
+            const uint32_t* src = &front.argb[size_t(y) * SCREEN_W];
+            for (int x = 0; x < w; x++) dst[x] = src[front.cols[size_t(x)]];
         }
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     } else {
         SDL_Rect from{0, y0, SCREEN_W, y1 - y0};
-        SDL_Rect to{front.at.ox, front.at.oy + y0 * f, SCREEN_W * f, (y1 - y0) * f};
+        SDL_Rect to{at.ox, at.oy + r0, at.pw, r1 - r0};
         SDL_BlitScaled(front.picture, &from, s, &to);
     }
     if (whole) {
         SDL_UpdateWindowSurface(front.window);
     } else {
-        SDL_Rect band{front.at.ox, front.at.oy + y0 * f, w, 0};
-        band.h = std::min((y1 - y0) * f, s->h - band.y);
+        SDL_Rect band{at.ox, at.oy + r0, w, 0};
+        band.h = std::min(r1 - r0, s->h - band.y);
         if (band.h > 0) SDL_UpdateWindowSurfaceRects(front.window, &band, 1);
     }
 }
@@ -270,18 +275,82 @@ void host_pointer(int wx, int wy) {
     front.host_y = mach().mouse.y;
 }
 
+// The host's own question, for a close that would drop a slot's edits: true for "quit".
+bool ask_quit_without_saving() {
+    const bool ja = os_locale_japanese();
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0,
+         ja ? "編集を続ける" : "Keep editing"},
+        {0, 1, ja ? "保存せずに終了" : "Quit without saving"},
+    };
+    const std::string text =
+        ja ? "開いているスロットの変更は、まだ保存されていません。\n保存せずに終了しますか？\n"
+             "（保存するには「編集を続ける」を選び、エディタの質問に y と答えてください）"
+           : "The changes to the open slot are not saved yet.\nQuit without saving them?\n(To "
+             "save them: Keep editing, then y to the editor's question.)";
+    const SDL_MessageBoxData box = {
+        SDL_MESSAGEBOX_WARNING,
+        front.window,
+        ja ? "zrsedit - 保存せずに終了？" : "zrsedit - quit without saving?",
+        text.c_str(),
+        int(SDL_arraysize(buttons)),
+        buttons,
+        nullptr};
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return false;  // no box: nothing is lost
+    front.force_present = true;
+    return pressed == 1;
+}
+
 void close_request() {
+    const Uint32 now = SDL_GetTicks();
+    CloseState s;
     // A scripted run has no one to answer the editor's questions (and a key of our own would
     // upset its steps): it ends.
-    if (!front.interactive) throw FrontEndClosed{};
-    Uint32 now = SDL_GetTicks();
-    if (front.closing && now - front.first_close_ms <= CLOSE_AGAIN_MS) throw FrontEndClosed{};
-    // First close: ESC, so that the editor's own questions decide about unsaved changes.
+    s.scripted = !front.interactive;
+    s.again_soon = front.closing && now - front.first_close_ms <= CLOSE_AGAIN_MS;
+    s.slot_open = host_slot_open();
+    s.save_question = host_save_question_up();
+    s.changes = host_slot_changed();
+    s.esc_unread = console_key_waiting();
+    switch (window_close_step(s)) {
+        case CloseStep::end: throw FrontEndClosed{};
+        case CloseStep::ask_user:
+            std::fputs(
+                "zrsedit: window closed while the editor asks whether to save: asking "
+                "whether to quit without saving\n",
+                stderr);
+            if (ask_quit_without_saving()) throw FrontEndClosed{};
+            front.closing = false;
+            return;
+        case CloseStep::press_esc: break;
+    }
+    // ESC, so that the editor's own questions decide about unsaved changes.
     front.closing = true;
     front.first_close_ms = now;
     std::fputs("zrsedit: window closed: asking the editor to quit (close again to end at once)\n",
                stderr);
     console_press(PCKEY_ESC);
+}
+
+// A notice: a message box for one to read now in a run someone sits at, else the title until
+// the user's next action (a key, a click, a drop), so that it is there whenever they look.
+void show_notice(const std::string& line, bool alert) {
+    if (!front.window) return;
+    if (alert && front.interactive) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "zrsedit", line.c_str(), front.window);
+        front.force_present = true;
+        return;
+    }
+    SDL_SetWindowTitle(front.window, (front.title + " - " + line).c_str());
+    front.note_shown = true;
+}
+
+// Before the user's action is handled: a notice it brings stays in the title.
+void title_note_clear() {
+    if (!front.note_shown) return;
+    front.note_shown = false;
+    SDL_SetWindowTitle(front.window, front.title.c_str());
 }
 
 void drop_end();
@@ -309,6 +378,15 @@ void handle(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: live_note_input(front.live); break;
+        default: break;
+    }
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_DROPBEGIN:
+        case SDL_DROPFILE:
+            if (front.interactive) title_note_clear();
+            break;
         default: break;
     }
     switch (e.type) {
@@ -420,15 +498,14 @@ void drain_events() {
     handle_queued();
 }
 
-// `ticks` cut to the front end's own timed work: a notice leaving the title, the audio device
-// closed after the last beep (the editor's still screens are slept through until input).
+// `ticks` cut to the front end's own timed work: the audio device closed after the last beep
+// (the editor's still screens are slept through until input).
 uint32_t within_host_timers(uint32_t ticks) {
     const Uint32 now = SDL_GetTicks();
     auto bound = [&](Uint32 due_ms) {
         const int32_t left = int32_t(due_ms - now);
         ticks = std::min(ticks, left <= 0 ? 1u : uint32_t((uint64_t(left) * 120 + 999) / 1000));
     };
-    if (front.note_until_ms) bound(front.note_until_ms);
     if (front.audio_ready) bound(front.last_bell_ms + AUDIO_LINGER_MS + 1);
     return ticks;
 }
@@ -447,27 +524,6 @@ bool sleep_for_input(uint32_t ticks, bool) {
     return timed_out;
 }
 
-// A notice: a message box for one to read now in a run someone sits at, else the title for a
-// while.
-void show_notice(const std::string& line, bool alert) {
-    if (!front.window) return;
-    if (alert && front.interactive) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "zrsedit", line.c_str(), front.window);
-        front.force_present = true;
-        return;
-    }
-    SDL_SetWindowTitle(front.window, (front.title + " - " + line).c_str());
-    front.note_until_ms = SDL_GetTicks() + TITLE_NOTE_MS;
-    if (front.note_until_ms == 0) front.note_until_ms = 1;
-}
-
-void title_note_expire() {
-    if (front.note_until_ms && int32_t(SDL_GetTicks() - front.note_until_ms) >= 0) {
-        front.note_until_ms = 0;
-        SDL_SetWindowTitle(front.window, front.title.c_str());
-    }
-}
-
 void take_events(bool) {
     follow_program_pointer();
     if (SDL_GetTicks() - front.last_pump_ms >= PUMP_EVERY_MS)
@@ -477,12 +533,11 @@ void take_events(bool) {
 }
 
 const LiveFront LIVE_WINDOW = {take_events,     present_if_changed, sound_bells,
-                               sleep_for_input, within_host_timers, title_note_expire};
+                               sleep_for_input, within_host_timers, nullptr};
 
 void window_request(void*, bool blocking) {
     front.blocking = blocking;
     notice_watch_refusals();
-    title_note_expire();
     if (!front.interactive) {
         present_if_changed();
         sound_bells();
@@ -491,6 +546,21 @@ void window_request(void*, bool blocking) {
         return;
     }
     live_request(front.live, LIVE_WINDOW, blocking);
+}
+
+// The window's handle on the host, for the dialogs that belong to it.
+ChooserOwner native_owner(SDL_Window* w) {
+    ChooserOwner o;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info)) return o;
+#if defined(SDL_VIDEO_DRIVER_WINDOWS)
+    if (info.subsystem == SDL_SYSWM_WINDOWS) o.hwnd = info.info.win.window;
+#endif
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) o.x11 = static_cast<unsigned long>(info.info.x11.window);
+#endif
+    return o;
 }
 
 std::string no_display(const char* why) {
@@ -547,6 +617,7 @@ bool window_open(const Options& o, std::string& error) {
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     notice_set_window(show_notice);
     SDL_ShowCursor(SDL_DISABLE);  // over the window: the driver draws its own pointer
+    chooser_set_owner(native_owner(front.window));
     SDL_StartTextInput();
     return true;
 }
@@ -566,12 +637,13 @@ void window_install_pump(InputPump next, ShotFrame* shot) {
 
 void window_set_title(const std::string& title) {
     front.title = title;
-    front.note_until_ms = 0;
+    front.note_shown = false;
     SDL_SetWindowTitle(front.window, title.c_str());
 }
 
 void window_close() {
     notice_set_window(nullptr);
+    chooser_set_owner(ChooserOwner{});
     audio_stop();
     if (front.picture) SDL_FreeSurface(front.picture);
     if (front.window) SDL_DestroyWindow(front.window);
@@ -579,8 +651,13 @@ void window_close() {
     SDL_Quit();
 }
 
+void window_alert(const std::string& line) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "zrsedit", line.c_str(), front.window);
+    if (front.window) front.force_present = true;
+}
+
 const FrontEnd& window_front_end() {
-    static const FrontEnd window = {choose_place, window_open, window_install_pump,
-                                    window_set_title, window_close};
+    static const FrontEnd window = {choose_place,     window_open,  window_install_pump,
+                                    window_set_title, window_close, window_alert};
     return window;
 }

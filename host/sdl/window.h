@@ -27,3 +27,6 @@ void window_install_pump(InputPump next, ShotFrame* shot);
 void window_set_title(const std::string& title);
 
 void window_close();
+
+// A message box over the window, or alone before it opens.
+void window_alert(const std::string& line);

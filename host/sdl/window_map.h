@@ -9,14 +9,38 @@
 
 #include "machine/input/console.h"
 
-// The picture in a window: the largest whole factor that fits (square pixels), centred.
+// The picture in a window, centred on black: the largest whole factor that fits where it
+// still fills 85 % of the largest size that fits, else that largest size (nearest-neighbour),
+// as the web page shows it; a window at a whole factor of the picture shows that factor.
 struct WindowLayout {
-    int fit = 1;
-    int ox = 0, oy = 0;  // the picture's top left corner in the window
+    int pw = 640, ph = 400;  // the picture's size in the window's pixels
+    int ox = 0, oy = 0;      // its top left corner in the window
 };
 
 // window_open, and the window after every resize: the layout for a w x h window.
 WindowLayout window_layout(int w, int h);
+
+// The picture's rows: the window rows [first, end) that screen rows [y0, y1) cover, and the
+// screen row (column) a window row (column) of the picture shows.
+int layout_row_at(const WindowLayout& l, int y);
+int layout_source_row(const WindowLayout& l, int row);
+int layout_source_col(const WindowLayout& l, int col);
+
+// The window's close button. The first close asks the editor (ESC), so that its own questions
+// decide about unsaved changes; a second soon after ends the run, unless that would drop a
+// slot's edits: while the slot's save question is up with changes to save the host asks the
+// user itself (ESC would answer it no), and with a slot open otherwise the run ends only when
+// the editor left the first close's ESC unread (it is not answering).
+struct CloseState {
+    bool scripted = false;       // a script drives the run: no one answers questions
+    bool again_soon = false;     // a close came a moment ago
+    bool slot_open = false;      // the editor has a slot's edits in hand
+    bool save_question = false;  // ... and asks whether to save it
+    bool changes = false;        // ... which differs from its file as read
+    bool esc_unread = false;     // the last close's ESC still waits in the keyboard buffer
+};
+enum class CloseStep { press_esc, end, ask_user };
+CloseStep window_close_step(const CloseState& s);
 
 // window_open without --scale, and on a move to another monitor: the largest factor whose
 // window fits the usable part of the display, at most 2, or at most twice the display's own

@@ -8,7 +8,9 @@
 #include "app/entry.h"
 #include "host/os/os.h"
 #include "host/session/front_end.h"
+#include "machine/display/crtbios.h"
 #include "machine/display/fontrom.h"
+#include "machine/dos/hostfile.h"
 
 namespace {
 
@@ -51,6 +53,25 @@ MachineConfig session_config(const Options& o, const ImageMounted* image) {
     // real clock.
     c.realtime = !o.headless && o.script.empty();
     return c;
+}
+
+bool session_fonts_present(const Options& o, std::vector<std::string>& missing) {
+    std::string ank, kanji;
+    os_default_fonts(ank, kanji);
+    if (ank.empty()) ank = CHARGEN_DEFAULT_ANK;
+    if (kanji.empty()) kanji = CHARGEN_DEFAULT_KANJI;
+    if (!o.ank_font.empty()) ank = o.ank_font;
+    if (!o.kanji_font.empty()) kanji = o.kanji_font;
+    missing.clear();
+    for (const std::string& path : {ank, kanji}) {
+        std::FILE* f = host_fopen(path, "rb");
+        if (f) {
+            std::fclose(f);
+            continue;
+        }
+        missing.push_back(path);
+    }
+    return missing.empty();
 }
 
 int session_run_editor(bool& again) {

@@ -1,6 +1,9 @@
 // The start of every run, native or in the page: the machine's configuration for a place, and
 // the editor run to its end on the booted machine, every way it can end caught.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "host/options.h"
 #include "host/place/image_volume.h"
 #include "machine/machine.h"
@@ -17,3 +20,7 @@ MachineConfig session_config(const Options& o, const ImageMounted* image);
 // Runs the editor on the booted machine; returns its exit status. `again` is set when a place
 // was dropped: the editor then still has to be put back.
 int session_run_editor(bool& again);
+
+// host_run, before a window run asks for a place: whether the fonts the machine will load can
+// be read; false with the paths of those that cannot in `missing`.
+bool session_fonts_present(const Options& o, std::vector<std::string>& missing);

@@ -21,9 +21,13 @@ struct FrontEnd {
     // At each start of the editor: the title naming the place open.
     void (*set_title)(const std::string& title);
     void (*close)();
+    // Before the window opens as after: a message box with `line` for the user to read now
+    // (a place picked in the dialog that cannot be opened), waiting until it is closed.
+    void (*alert)(const std::string& line);
 };
 
 // Raised out of the front end's input pump when the user closes it a second time within a
-// few seconds (the first close sends ESC, so that the editor's own questions come), and at
-// the first close of a scripted run: the session ends the run at once.
+// few seconds (the first close sends ESC, so that the editor's own questions come) with no
+// slot's edits at stake, or says to quit without saving them; and at the first close of a
+// scripted run: the session ends the run at once.
 struct FrontEndClosed {};

@@ -43,9 +43,15 @@ Place place_of(const Opened& op) {
     return game_dir_place(op.o.dir, op.where, op.image);
 }
 
+// A run a user drives in the window: a save file given as the place stands for its folder.
+bool window_user_run() {
+    return front_end && command_line && command_line->script.empty();
+}
+
 // The options that open `arg`: those of the command line with DIR replaced, and the partition
 // a remembered place was opened with (a place of another kind picks its own).
-Options options_for(const std::string& arg) {
+Options options_for(const std::string& given) {
+    const std::string arg = window_user_run() ? place_for_window(given) : given;
     Options o = *command_line;
     o.dir = arg;
     o.partition = 0;
@@ -102,6 +108,18 @@ void host_choose_and_drop() {
     if (!place.empty()) host_drop(place);
 }
 
+bool host_slot_open() {
+    return slot_is_open();
+}
+
+bool host_save_question_up() {
+    return slot_save_question_up();
+}
+
+bool host_slot_changed() {
+    return slot_changed();
+}
+
 int host_run(const Options& options, const FrontEnd* front) {
     command_line = &options;
     front_end = front;
@@ -111,23 +129,34 @@ int host_run(const Options& options, const FrontEnd* front) {
     // dialog on this desktop, the editor starts here as it always did. A scripted run is
     // the same every time: it never asks, and remembers nothing.
     const bool interactive = front && options.script.empty();
+    if (interactive && !options.dir.empty()) now.o.dir = place_for_window(options.dir);
     bool chosen = false;
     if (interactive && front->ask_place && options.dir.empty() && !folder_has_saves(".")) {
-        const std::string place = ask_place();
-        if (!place.empty()) {
-            now.o = options_for(place);
-            chosen = true;
+        // The fonts first: run from inside a zip, the dialog would come and only a pick
+        // would then tell that nothing can be shown.
+        std::vector<std::string> missing;
+        if (!session_fonts_present(options, missing)) {
+            report_failure(notice_fonts_missing(missing, os_font_hint()));
+            return EXIT_MACHINE;
+        }
+        // A pick that cannot be opened says why, and the dialog comes again; cancelled, the
+        // editor starts here, where the title says that no save file is.
+        for (std::string place; !(place = ask_place()).empty();) {
+            Options o = options_for(place);
+            std::vector<std::string> lines;
+            now.where = game_dir_open(o, now.image, now.note, &lines);
+            if (now.where != GameDir::refused) {
+                now.o = o;
+                chosen = true;
+                break;
+            }
+            const std::string line = notice_cannot_use(joined(lines));
+            std::fprintf(stderr, "zrsedit: %s\n", line.c_str());
+            if (front->alert) front->alert(line);
         }
     }
-    std::vector<std::string> lines;
-    now.where = game_dir_open(now.o, now.image, now.note, chosen ? &lines : nullptr);
+    if (!chosen) now.where = game_dir_open(now.o, now.image, now.note);
     now.note_said = !chosen;
-    if (now.where == GameDir::refused && chosen) {
-        notice(notice_cannot_open(joined(lines)), false);
-        now.o = options;
-        now.where = game_dir_open(now.o, now.image, now.note);
-        now.note_said = true;
-    }
     if (now.where == GameDir::refused) return EXIT_USAGE;
 
     // Heap-held: the captured frame is large.

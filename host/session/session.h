@@ -23,3 +23,9 @@ void host_drop(const std::string& place, size_t count = 1);
 // The front end at Alt+O on the file list: its chooser, then host_drop of the place picked
 // (nothing when cancelled); the buzzer and a notice on any other screen.
 void host_choose_and_drop();
+
+// The window at its close button: whether the editor holds a slot not yet saved or dropped,
+// whether its question to save it is the one up, and whether it has changes to save.
+bool host_slot_open();
+bool host_save_question_up();
+bool host_slot_changed();

@@ -3,8 +3,8 @@
 mergeInto(LibraryManager.library, {
   // The editor's wait: asleep (unwound into the browser's event loop) until the page hands
   // input (Module.zrsWake) or `ms` pass. 1 when the time ran out.
-  // Once the page has stopped the editor (Module.zrsStopped: another tab took its files over),
-  // it is never woken again.
+  // Once the page has stopped the editor (Module.zrsStopped: other files were opened, or another
+  // tab took them over), it is never woken again.
   zrs_web_wait: function(ms) {
     return Asyncify.handleSleep(function(wakeUp) {
       var done = false;
@@ -22,14 +22,22 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // (nothing more on the canvas from an editor the page has stopped)
   zrs_web_show: function(rgba, y0, y1) {
+    if (Module['zrsStopped']) return;
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba + y0 * 640 * 4, (y1 - y0) * 640 * 4);
     Module['zrsCanvas'].putImageData(new ImageData(pixels, 640, y1 - y0), 0, y0);
     if (Module['zrsShown']) Module['zrsShown']();
   },
 
   zrs_web_beep: function() {
-    if (Module['zrsBeep']) Module['zrsBeep']();
+    if (Module['zrsBeep'] && !Module['zrsStopped']) Module['zrsBeep']();
+  },
+
+  // The screen's words, Shift-JIS: the browser's decoder reads them.
+  zrs_web_words: function(sjis, length) {
+    if (!Module['zrsWords'] || Module['zrsStopped']) return;
+    Module['zrsWords'](new TextDecoder('shift_jis').decode(HEAPU8.slice(sjis, sjis + length)));
   },
 
   zrs_web_ended: function(status) {

@@ -24,6 +24,7 @@
 #include "host/saves/save_place.h"
 #include "host/session/boot.h"
 #include "host/web/volume_web.h"
+#include "host/web/words_web.h"
 #include "machine/display/screen.h"
 #include "machine/machine.h"
 
@@ -41,6 +42,8 @@ int zrs_web_remove(const char* name);
 // The disk image cannot be used: the one-line reason, and the directories to choose from (one
 // a line, each the argument that opens it) when the saves lie in several.
 void zrs_web_refused(const char* line, const char* choices);
+// The screen's words drawn since the last picture, Shift-JIS, for the page's live region.
+void zrs_web_words(const char* sjis, size_t length);
 // A save file about to be replaced, cut or deleted, into the page's history (history.js);
 // returns once it is kept (1) or could not be (0).
 int zrs_web_keep(const char* name, const uint8_t* bytes, size_t length, int date, int time);
@@ -160,6 +163,8 @@ bool present_if_changed() {
         page.pixels[i] = (c & 0xFF00FF00u) | (c >> 16 & 0xFF) | (c & 0xFF) << 16;
     }
     zrs_web_show(reinterpret_cast<const uint8_t*>(page.pixels.data()), rows.y0, rows.y1);
+    const std::string news = words_web_news();
+    if (!news.empty()) zrs_web_words(news.data(), news.size());
     return true;
 }
 
@@ -306,6 +311,7 @@ int main(int argc, char** argv) {
         volume = volume_web(o.dir, WebFolder{folder_write, folder_remove});
     }
     MachineConfig c = session_config(o, in_image ? &image : nullptr);
+    words_web_start();
     // The page's files only: the browser's own environment holds no PATH of the player's.
     c.volume = volume;
     c.path_env.clear();

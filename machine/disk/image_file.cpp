@@ -10,6 +10,9 @@ struct ImageFile {
     HostFd fd = HOST_NO_FILE;
     std::string path;  // the name it was opened by
     bool writable = false;
+    // Why the host would not open it for writing (`none` when it could, or when the file's own
+    // read-only attribute or mode alone keeps it read-only).
+    HostRefusal write_refused = HostRefusal::none;
     ImageIdentity seen;
     ImageRefusal refused = ImageRefusal::none;
     uint32_t refusals = 0;
@@ -21,6 +24,9 @@ struct ImageFile {
 };
 
 namespace {
+
+// Why the last open that gave no file could not open it at all.
+HostRefusal open_refused = HostRefusal::none;
 
 bool refuse(ImageFile& f, ImageRefusal why) {
     f.refused = why;
@@ -51,8 +57,12 @@ bool named_same(const ImageFile& f, const ImageIdentity& now) {
 }  // namespace
 
 std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string& error) {
+    open_refused = HostRefusal::none;
     HostStat st;
-    if (!host_stat(path, true, st)) return error = path + ": no such file", nullptr;
+    if (!host_stat(path, true, st)) {
+        open_refused = HostRefusal::not_found;
+        return error = path + ": no such file", nullptr;
+    }
     if (st.kind != HostNodeKind::file) return error = path + ": not a disk image file", nullptr;
     auto f = std::make_shared<ImageFile>();
     f->path = path;
@@ -61,11 +71,31 @@ std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string&
     uint16_t code = 0;
     if (!st.no_write_bits) f->fd = host_open(path, HostAccess::read_write, code);
     f->writable = f->fd != HOST_NO_FILE;
-    if (!f->writable && (st.no_write_bits || code == DOS_ERR_ACCESS_DENIED))
+    // Another program holding the file for writing (an emulator that shares reading only),
+    // a denied permission or a medium that takes no writes: read, and the notices say why.
+    if (!f->writable && !st.no_write_bits) f->write_refused = host_open_refused().why;
+    const HostRefusal w = f->write_refused;
+    if (!f->writable && (st.no_write_bits || code == DOS_ERR_ACCESS_DENIED ||
+                         w == HostRefusal::in_use || w == HostRefusal::no_permission ||
+                         w == HostRefusal::read_only_medium))
         f->fd = host_open(path, HostAccess::read, code);
-    if (f->fd == HOST_NO_FILE) return error = path + ": " + why_not(code), nullptr;
+    if (f->fd == HOST_NO_FILE) {
+        open_refused = host_open_refused().why;
+        return error = path + (open_refused == HostRefusal::in_use
+                                   ? ": cannot be opened, being in use by another program"
+                                   : ": " + why_not(code)),
+               nullptr;
+    }
     if (!image_host_identity(f->fd, f->seen)) return error = path + ": cannot be read", nullptr;
     return f;
+}
+
+HostRefusal image_file_write_refusal(const ImageFile& f) {
+    return f.write_refused;
+}
+
+HostRefusal image_file_open_refusal() {
+    return open_refused;
 }
 
 uint64_t image_file_size(const ImageFile& f) {
@@ -93,7 +123,9 @@ bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n) {
 // The lock comes first: a writer that takes it between the check and our write would go
 // unnoticed. The identity our own change leaves is read before the lock is let go.
 bool image_file_begin_write(ImageFile& f) {
-    if (!f.writable) return refuse(f, ImageRefusal::read_only);
+    if (!f.writable)
+        return refuse(f, f.write_refused == HostRefusal::in_use ? ImageRefusal::locked
+                                                                : ImageRefusal::read_only);
     if (!image_host_lock(f.fd)) return refuse(f, ImageRefusal::locked);
     ImageIdentity now;
     const bool known = image_host_identity(f.fd, now), named = known && named_same(f, now);

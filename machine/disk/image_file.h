@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/host_refusal.h"
+
 struct ImageFile;
 
 // disk_open: opens `path` for reading and, when the host allows it, writing; null with a
@@ -14,12 +16,18 @@ struct ImageFile;
 std::shared_ptr<ImageFile> image_file_open(const std::string& path, std::string& error);
 uint64_t image_file_size(const ImageFile& f);
 bool image_file_writable(const ImageFile& f);
+// The host notices: why the host refused to open the file for writing (`none` for a writable
+// file, and for one kept read-only by its own read-only attribute or mode alone) ...
+HostRefusal image_file_write_refusal(const ImageFile& f);
+// ... and why the last image_file_open that gave null could not open it at all.
+HostRefusal image_file_open_refusal();
 // The containers: exactly n bytes at `at`, or false.
 bool image_file_read(ImageFile& f, uint64_t at, void* buf, size_t n);
 bool image_file_write(ImageFile& f, uint64_t at, const void* buf, size_t n);
 // Before a change: false when the file changed on the disk since it was read (another
-// program wrote it), another program holds a lock on it, or its name now leads elsewhere; else
-// the lock is taken.
+// program wrote it), another program holds a lock on it (or held it when it was opened, so
+// that it was opened for reading only), or its name now leads elsewhere; else the lock is
+// taken.
 bool image_file_begin_write(ImageFile& f);
 // Why the last image_file_begin_write said no, for the host's plain line about it (the DOS
 // sees only a refused call): `none` after one that said yes.

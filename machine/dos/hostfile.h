@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/host_refusal.h"
+
 // An open host file, numbered by the host; HOST_NO_FILE when there is none.
 using HostFd = int64_t;
 constexpr HostFd HOST_NO_FILE = -1;
@@ -45,6 +47,17 @@ bool host_list_dir(const std::string& dir, std::vector<std::string>& names);
 // DOS error code on failure.
 enum class HostAccess : uint8_t { read, write, read_write };
 HostFd host_open(const std::string& path, HostAccess access, uint16_t& error);
+// The host notices, once the DOS refused a call: the last open the host refused (its path,
+// as the volume gave it), why, and how many it has refused so far, so that an old reason is
+// not taken for a new one.
+struct HostOpenRefused {
+    HostRefusal why = HostRefusal::none;
+    std::string path;
+    uint32_t count = 0;
+};
+const HostOpenRefused& host_open_refused();
+// ... noted by the opens of each host: `code` is the host's (errno, GetLastError).
+void host_refused_note(const std::string& path, unsigned long code);
 // An existing file emptied, open for reading and writing.
 HostFd host_open_truncate(const std::string& path, uint16_t& error);
 // A new file, never one that exists, open for reading and writing: an ordinary file whatever

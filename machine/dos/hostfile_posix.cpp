@@ -32,8 +32,9 @@ uint16_t dos_error(int err) {
     }
 }
 
-HostFd opened(int fd, uint16_t& error) {
+HostFd opened(int fd, uint16_t& error, const std::string& path) {
     if (fd < 0) {
+        host_refused_note(path, unsigned(errno));
         error = dos_error(errno);
         return HOST_NO_FILE;
     }
@@ -124,11 +125,11 @@ bool host_list_dir(const std::string& dir, std::vector<std::string>& names) {
 
 HostFd host_open(const std::string& path, HostAccess access, uint16_t& error) {
     static constexpr int FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    return opened(::open(path.c_str(), FLAGS[int(access)] | OPEN_FLAGS), error);
+    return opened(::open(path.c_str(), FLAGS[int(access)] | OPEN_FLAGS), error, path);
 }
 
 HostFd host_open_truncate(const std::string& path, uint16_t& error) {
-    return opened(::open(path.c_str(), O_RDWR | O_TRUNC | OPEN_FLAGS), error);
+    return opened(::open(path.c_str(), O_RDWR | O_TRUNC | OPEN_FLAGS), error, path);
 }
 
 HostFd host_create_new(const std::string& path, bool read_only, uint16_t& error) {
@@ -136,7 +137,7 @@ HostFd host_create_new(const std::string& path, bool read_only, uint16_t& error)
     // An ordinary file whatever the host's umask; the read-only attribute drops the write
     // bits, while this handle stays writable as on DOS.
     if (fd >= 0) ::fchmod(fd, read_only ? 0444 : 0644);
-    return opened(fd, error);
+    return opened(fd, error, path);
 }
 
 bool host_read_at(HostFd fd, uint64_t at, uint8_t* buf, size_t n, size_t& got) {

@@ -46,9 +46,11 @@ HANDLE handle_of(HostFd fd) {
 
 // A handle that is no disk file (a console, a printer, a pipe: "CON" or "NUL" are names
 // anywhere on Windows) is refused as DOS refuses a device where it wants a file.
-HostFd opened(HANDLE h, uint16_t& error) {
+HostFd opened(HANDLE h, uint16_t& error, const std::string& path) {
     if (h == INVALID_HANDLE_VALUE) {
-        error = dos_error(GetLastError());
+        const DWORD why = GetLastError();
+        host_refused_note(path, why);
+        error = dos_error(why);
         return HOST_NO_FILE;
     }
     if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -153,11 +155,12 @@ bool host_list_dir(const std::string& dir, std::vector<std::string>& names) {
 
 HostFd host_open(const std::string& path, HostAccess access, uint16_t& error) {
     static constexpr DWORD ACCESS[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
-    return opened(open_existing(path, ACCESS[int(access)], OPEN_EXISTING), error);
+    return opened(open_existing(path, ACCESS[int(access)], OPEN_EXISTING), error, path);
 }
 
 HostFd host_open_truncate(const std::string& path, uint16_t& error) {
-    return opened(open_existing(path, GENERIC_READ | GENERIC_WRITE, TRUNCATE_EXISTING), error);
+    return opened(open_existing(path, GENERIC_READ | GENERIC_WRITE, TRUNCATE_EXISTING), error,
+                  path);
 }
 
 HostFd host_create_new(const std::string& path, bool read_only, uint16_t& error) {
@@ -165,7 +168,7 @@ HostFd host_create_new(const std::string& path, bool read_only, uint16_t& error)
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr,
                            CREATE_NEW, read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL,
                            nullptr);
-    return opened(h, error);
+    return opened(h, error, path);
 }
 
 bool host_read_at(HostFd fd, uint64_t at, uint8_t* buf, size_t n, size_t& got) {

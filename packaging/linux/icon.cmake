@@ -23,7 +23,16 @@ if(NOT SIZES)
 endif()
 set(pngs)
 foreach(size ${SIZES})
-  execute_process(COMMAND ${MAKE_ICON} ${work}/list.png ${OUT}/zrsedit-${size}.png 72 72 128 ${size}
+  # A 128-pixel corner, or for a size that does not divide it (48) the whole multiple of the
+  # size nearest to it, so that every pixel of the icon is a whole block of the screen's.
+  set(side 128)
+  if(size LESS 128)
+    math(EXPR rest "128 % ${size}")
+    if(NOT rest EQUAL 0)
+      math(EXPR side "(128 + ${size} / 2) / ${size} * ${size}")
+    endif()
+  endif()
+  execute_process(COMMAND ${MAKE_ICON} ${work}/list.png ${OUT}/zrsedit-${size}.png 72 72 ${side} ${size}
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "make_icon ${size}: ${status}")

@@ -123,6 +123,8 @@ TEST_F(CliErrors, EachMalformedStepExitsTwoWithItsLineAndReason) {
 
 TEST_F(CliErrors, EachUnusableOptionExitsTwoWithTheReason) {
     const std::string script = write("ok.txt", "tick 1\n");
+    const std::string empty = write("empty.hdi", "");
+    write("game/SAVE1.ZRS", "a save file");
     struct Case {
         std::vector<std::string> args;
         std::string reason;
@@ -156,7 +158,11 @@ TEST_F(CliErrors, EachUnusableOptionExitsTwoWithTheReason) {
         {{"one", "two"}, "('one' and 'two')"},
         {{""}, "empty name"},
         {{"--", ""}, "empty name"},
-        {{"--headless", dir + "/no/such/dir"}, "'" + dir + "/no/such/dir' is not a directory"},
+        {{"--headless", dir + "/no/such/dir"},
+         "'" + dir + "/no/such/dir' does not exist (no such file or folder)"},
+        {{"--headless", empty}, "'" + empty + "' is an empty file (0 bytes), not a disk image"},
+        // A save file is no place for the headless runner (the window takes its folder).
+        {{"--headless", game + "/SAVE1.ZRS"}, "SAVE1.ZRS' is not a directory or a disk image"},
         {{"--headless", script}, "'" + script + "' is not a directory"},
         {{"--headless", "--script", dir + "/missing.txt", game}, dir + "/missing.txt"},
         {{"--headless", "--script", game, game}, "cannot read the script '" + game + "'"},

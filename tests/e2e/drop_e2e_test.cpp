@@ -64,7 +64,8 @@ TEST_F(DropE2E, ElsewhereOrForAPlaceThatCannotBeUsedNothingChanges) {
               std::string::npos)
         << r.err;
     // A path with blanks is one place: the rest of the line.
-    EXPECT_NE(r.err.find("nothing here' is not a directory or a disk image"), std::string::npos)
+    EXPECT_NE(r.err.find("nothing here' does not exist (no such file or folder)"),
+              std::string::npos)
         << r.err;
 }
 

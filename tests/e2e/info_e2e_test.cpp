@@ -174,4 +174,34 @@ TEST_F(InfoE2E, AnImageThatCannotBeUsedIsOneLine) {
     }
 }
 
+#if !defined(_WIN32)
+// "read-only" for an image this user cannot write: by its mode, and by its owner's permission
+// alone (run as another user), not only for one whose header says so; never for one they can.
+TEST_F(InfoE2E, AnImageTheUserCannotWriteIsReadOnly) {
+    namespace fs = std::filesystem;
+    const std::string image = s.path("demo.fdi");
+    ASSERT_EQ(process_run({ZRS_DEMO_TOOL, "--image", image}, "", "", ""), 0);
+    fs::permissions(s.dir, fs::perms::all, fs::perm_options::replace);
+    const auto mode = [&](fs::perms p) { fs::permissions(image, p, fs::perm_options::replace); };
+    const fs::perms rw_r_r = fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::others_read;
+    mode(rw_r_r);
+    RunResult r = info(image);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("read-only"), std::string::npos) << r.out;
+    mode(fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    r = info(image);
+    EXPECT_NE(r.out.find("bytes, read-only)"), std::string::npos) << r.out;
+    mode(rw_r_r);
+    if (shell_run("setpriv --reuid=65534 true 2>/dev/null") != 0) GTEST_SKIP() << "no setpriv here";
+    std::ofstream(s.path("stdin")) << "";
+    const int status = process_run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                    "--clear-groups", ZRS_BINARY, "--info", image},
+                                   s.path("stdin"), s.path("out"), s.path("err"), {"TZ=UTC"});
+    EXPECT_EQ(status, 0) << file_text(s.path("err"));
+    EXPECT_NE(file_text(s.path("out")).find("bytes, read-only)"), std::string::npos)
+        << file_text(s.path("out"));
+}
+#endif
+
 }  // namespace

@@ -96,6 +96,23 @@ TEST_F(PlacesTest, LinesThatAreNoPlaceAreSkippedAndNamesThatCannotBeKeptAreRefus
     EXPECT_EQ(paths(), std::vector<std::string>{folders[2]});
 }
 
+// The list is written beside and renamed over: a write that cannot be made (here the file
+// beside is taken by a folder) fails, and the old list reads as it was.
+TEST_F(PlacesTest, AWriteThatFailsLeavesTheOldListReadable) {
+    remember({folders[0], 0, ""});
+    remember({folders[1], 0, ""});
+    const std::vector<std::string> before = paths();
+    ASSERT_EQ(before.size(), 2u);
+    std::filesystem::create_directory(file + ".new");
+    std::string error;
+    EXPECT_FALSE(places_remember(file, {folders[2], 0, ""}, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(paths(), before);
+    std::filesystem::remove(file + ".new");
+    remember({folders[2], 0, ""});
+    EXPECT_EQ(paths().front(), folders[2]);
+}
+
 TEST(PlaceName, TheLastPartAndThePathInsideAnImage) {
     EXPECT_EQ(place_name({"/home/u/games/zrs", 0, ""}), "zrs");
     EXPECT_EQ(place_name({"/home/u/games/zrs/", 0, ""}), "zrs");

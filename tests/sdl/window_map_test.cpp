@@ -75,19 +75,54 @@ TEST(WindowText, TypedTextBecomesShiftJisAndUntypableCharactersAreLeftOut) {
     }
 }
 
-TEST(WindowLayout, LargestWholeFactorCentredOnBlack) {
+// The web page's rule: the largest whole factor where it fills 85 % of the largest size that
+// fits, else that size; centred on black.
+TEST(WindowLayout, AWholeFactorWhereItFillsTheWindowElseTheLargestThatFits) {
     struct Case {
-        int w, h, fit, ox, oy;
+        int w, h, pw, ph, ox, oy;
     } cases[] = {
-        {640, 400, 1, 0, 0},       {1280, 800, 2, 0, 0},      {1500, 900, 2, 110, 50},
-        {1279, 1000, 1, 319, 300}, {1920, 1080, 2, 320, 140}, {3000, 1300, 3, 540, 50},
-        {600, 300, 1, 0, 0},  // smaller than the picture: its top left corner shows
+        {640, 400, 640, 400, 0, 0},
+        {1280, 800, 1280, 800, 0, 0},  // a window as opened keeps its factor
+        {1920, 1200, 1920, 1200, 0, 0},
+        {1500, 900, 1280, 800, 110, 50},    // 2 of 2.25 fills 89 %
+        {3000, 1300, 1920, 1200, 540, 50},  // 3 of 3.25
+        {1366, 768, 1228, 768, 69, 0},      // 1 of 1.92 would fill half: the largest that fits
+        {1279, 1000, 1279, 799, 0, 100},
+        {1920, 1080, 1728, 1080, 96, 0},  // 2 of 2.7 fills 74 %
+        {1366, 705, 1128, 705, 119, 0},   // a maximised window under a task bar
+        {600, 300, 640, 400, 0, 0},       // smaller than the picture: its top left corner shows
     };
     for (const Case& c : cases) {
-        WindowLayout l = window_layout(c.w, c.h);
-        EXPECT_EQ(l.fit, c.fit) << c.w << "x" << c.h;
+        const WindowLayout l = window_layout(c.w, c.h);
+        EXPECT_EQ(l.pw, c.pw) << c.w << "x" << c.h;
+        EXPECT_EQ(l.ph, c.ph) << c.w << "x" << c.h;
         EXPECT_EQ(l.ox, c.ox) << c.w << "x" << c.h;
         EXPECT_EQ(l.oy, c.oy) << c.w << "x" << c.h;
+    }
+}
+
+// Nearest-neighbour at any size: each screen row and column is shown by a run of window
+// rows and columns, in order, none left out.
+TEST(WindowLayout, EveryScreenPixelIsShownAtAnySize) {
+    for (const WindowLayout l :
+         {window_layout(1366, 768), window_layout(1500, 900), window_layout(1000, 700)}) {
+        EXPECT_EQ(layout_row_at(l, 0), 0);
+        EXPECT_EQ(layout_row_at(l, 400), l.ph);
+        int last = -1;
+        for (int r = 0; r < l.ph; r++) {
+            const int y = layout_source_row(l, r);
+            EXPECT_TRUE(y == last || y == last + 1) << r;
+            EXPECT_EQ(layout_row_at(l, y) <= r && r < layout_row_at(l, y + 1), true) << r;
+            last = y;
+        }
+        EXPECT_EQ(last, 399);
+        last = -1;
+        for (int x = 0; x < l.pw; x++) {
+            const int c = layout_source_col(l, x);
+            EXPECT_TRUE(c == last || c == last + 1) << x;
+            last = c;
+        }
+        EXPECT_EQ(last, 639);
     }
 }
 
@@ -125,6 +160,43 @@ TEST(WindowLayout, PointerMapsBothWaysAndTheBarsAreTheEdge) {
         window_to_screen(l, wx, wy, bx, by);
         EXPECT_EQ(bx, x);
         EXPECT_EQ(by, 399 - x % 400);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every close state, the step it takes: only the user ends a run while a slot's save question
+// is up with changes to save, and the editor's silence ends one with a slot open.
+TEST(WindowClose, NoSlotsEditsAreDroppedWithoutTheUserSayingSo) {
+    struct Case {
+        bool scripted, soon, slot, question, changes, unread;
+        CloseStep step;
+    } cases[] = {
+        {true, false, true, true, true, false, CloseStep::end},
+        {false, false, false, false, false, false, CloseStep::press_esc},
+        {false, true, false, false, false, false, CloseStep::end},
+        {false, true, false, false, false, true, CloseStep::end},
+        {false, false, true, false, true, false, CloseStep::press_esc},
+        {false, true, true, false, true, false, CloseStep::press_esc},
+        {false, true, true, false, true, true, CloseStep::end},
+        {false, false, true, true, true, false, CloseStep::ask_user},
+        {false, true, true, true, true, false, CloseStep::ask_user},
+        {false, true, true, true, true, true, CloseStep::ask_user},
+        {false, false, true, true, false, false, CloseStep::press_esc},
+        {false, true, true, true, false, false, CloseStep::end},
+    };
+    for (const Case& c : cases) {
+        CloseState s;
+        s.scripted = c.scripted;
+        s.again_soon = c.soon;
+        s.slot_open = c.slot;
+        s.save_question = c.question;
+        s.changes = c.changes;
+        s.esc_unread = c.unread;
+        EXPECT_EQ(int(window_close_step(s)), int(c.step))
+            << c.scripted << c.soon << c.slot << c.question << c.changes << c.unread;
     }
 }
 

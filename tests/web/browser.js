@@ -16,8 +16,16 @@ function startServer(options = {}) {
   return new Promise(resolve => serve(SITE, 0, (server, url) => resolve({server, url}), options));
 }
 
-async function launch() {
+// `downloads`: a folder the profile downloads into, as a visitor's browser does, without
+// asking where and with its limit on downloads a click in place (no DevTools download rule).
+async function launch({downloads = null} = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zrs-chromium-'));
+  if (downloads) {
+    fs.mkdirSync(path.join(profile, 'Default'));
+    fs.writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify(
+        {download: {default_directory: downloads, prompt_for_download: false,
+                    directory_upgrade: true}}));
+  }
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
                 '--autoplay-policy=no-user-gesture-required'];

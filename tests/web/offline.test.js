@@ -1,6 +1,6 @@
 // The page without the network: after one visit the service worker serves this build's files,
 // and the demo's file list is drawn as the headless runner draws it; a new build served
-// replaces the worker and its cache.
+// replaces the worker and its cache, and a visit that finds it says so.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -88,6 +88,31 @@ test('a new build served replaces the worker, its cache and the page', async () 
     stop(server);
     await openDemo(page, url);
     assert.ok((await page.content()).includes(marker), 'the new index.html, offline');
+  } finally {
+    stop(server);
+    await page.close();
+    copy.remove();
+  }
+});
+
+test('a visit after a new build is served says a newer version is ready; a reload brings it',
+     async () => {
+  const copy = siteCopy();
+  copy.build();
+  const {server, url} = await startServer(copy.site);
+  const page = await browser.newPage();
+  try {
+    await page.goto(url + 'index.html');
+    await workerReady(page);
+    const marker = `<!-- build ${process.pid} again -->`;
+    copy.change('index.html', marker + '\n');
+    copy.build();
+    // Served from the worker's cache at once; the new worker takes over meanwhile.
+    await page.goto(url + 'index.html');
+    await page.waitForFunction(() => /newer version/.test(document.getElementById('status')
+                                                            .textContent), {timeout: 20000});
+    await page.reload();
+    assert.ok((await page.content()).includes(marker), 'the new index.html after a reload');
   } finally {
     stop(server);
     await page.close();

@@ -16,5 +16,5 @@ if [ ! -d node_modules/puppeteer-core ] || [ package-lock.json -nt node_modules/
   PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 fi
 export ZRS_SITE=$web/site ZRS_WEB_BUILD=$web ZRS_NATIVE_BUILD=$native
-node --test keys.test.js serve.test.js build.test.js page.test.js image.test.js touch.test.js history.test.js \
-  ux.test.js offline.test.js
+node --test keys.test.js serve.test.js build.test.js page.test.js image.test.js touch.test.js \
+  history.test.js ux.test.js offline.test.js visitor.test.js

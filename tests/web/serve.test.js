@@ -40,7 +40,9 @@ test('the site: hashed names, references rewritten, compressed forms beside', ()
   const js = files.find(n => /^page\.[0-9a-f]{12}\.js$/.test(n));
   const css = files.find(n => /^page\.[0-9a-f]{12}\.css$/.test(n));
   assert.ok(js && css, files.join(' '));
-  assert.strictEqual(fs.readFileSync(path.join(site, js), 'utf8'), script);
+  // (the page's own script without its comment lines)
+  assert.strictEqual(fs.readFileSync(path.join(site, js), 'utf8'),
+                     script.replace(/^\/\/.*\n/, ''));
   const index = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
   assert.ok(index.includes(`src="${js}"`) && index.includes(`href="${css}"`), index);
   assert.ok(index.includes('<p>page.js</p>'), 'a name in the text is not a reference');
@@ -57,7 +59,7 @@ test('the site: hashed names, references rewritten, compressed forms beside', ()
   assert.strictEqual(fs.statSync(path.join(site, 'demo/SAVE0.ZRS')).mtime.getTime(), when.getTime());
 
   // A changed script: a new name, a new cache, and the old file gone.
-  fs.appendFileSync(path.join(input, 'page.js'), '// changed\n');
+  fs.appendFileSync(path.join(input, 'page.js'), 'let changed = 1;  // changed\n');
   const again = build();
   const js2 = again.find(n => /^page\.[0-9a-f]{12}\.js$/.test(n));
   assert.notStrictEqual(js2, js);

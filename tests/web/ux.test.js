@@ -69,22 +69,30 @@ function runnerSaved() {
   return {dir, backup, save: backup.replace(/old$/i, 'ZRS')};
 }
 
-test('one button downloads the save and its backup; the keys then still reach the editor, ' +
+// The download button clicked once for each file it offers (a browser starts one download a
+// click).
+async function downloadAll(page) {
+  for (let i = 0; i < 4 && await page.$eval('#download-all', e => !e.hidden); i++)
+    await page.click('#download-all');
+}
+
+test('one button downloads the save, then its backup; the keys then still reach the editor, ' +
      'and again after leaving the screen with Tab and coming back', async () => {
   const page = await pickedDemo();
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'zrs-web-downloads-'));
   made.push(downloads);
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-  // The runner's saves right after the page's, in the same minute (the list shows its time).
-  await ref.clearOfMinuteEnd(15);
+  // The runner's saves right after the page's, in the same minute (the list shows its time;
+  // on a loaded machine the save takes a while).
+  await ref.clearOfMinuteEnd(30);
   await save(page);
   const afterKey = ref.pictures(ref.demoFolder(), [...SAVE_STEPS, 'key DOWN']);
   const afterTwo = ref.pictures(ref.demoFolder(), [...SAVE_STEPS, 'key DOWN 2']);
   const want = runnerSaved();
   await page.waitForSelector('#download-all', {visible: true, timeout: 10000});
   assert.match(await page.$eval('#download-note', e => e.textContent), /only in this page/);
-  await page.click('#download-all');
+  await downloadAll(page);
   for (let tries = 0; tries < 300 && fs.readdirSync(downloads).filter(n => !/crdownload$/.test(n))
                                        .length < 2; tries++)
     await new Promise(r => setTimeout(r, 100));
@@ -98,9 +106,10 @@ test('one button downloads the save and its backup; the keys then still reach th
   // Tab leaves the screen (the ring goes, the hint says how to come back) ...
   await page.keyboard.press('Tab');
   assert.deepStrictEqual(await page.evaluate(() => [
-    document.activeElement.id, document.body.classList.contains('editor-focus'),
+    document.activeElement.closest('#downloads') !== null,
+    document.body.classList.contains('editor-focus'),
     getComputedStyle(document.getElementById('left-hint')).display]),
-    ['download-all', false, 'block']);
+    [true, false, 'block']);
   await page.keyboard.press('ArrowDown');  // not the editor's now
   // ... and Shift+Tab comes back: the keys reach the editor again.
   await page.keyboard.down('Shift');
@@ -129,7 +138,7 @@ test('reloading with changes not downloaded asks first; once downloaded it does 
   assert.strictEqual(await page.evaluate(() => document.body.dataset.state), 'running');
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', {behavior: 'deny'});
-  await page.click('#download-all');
+  await downloadAll(page);
   await page.reload();
   assert.deepStrictEqual(asked, ['beforeunload']);
 });

@@ -33,12 +33,13 @@ os="$(le $((opt + 40)) 2).$(le $((opt + 42)) 2)"
 sub="$(le $((opt + 48)) 2).$(le $((opt + 50)) 2)"
 [ "$os" = 6.1 ] && [ "$sub" = 6.1 ] || fail "OS version $os, subsystem version $sub: not Windows 7 (6.1)"
 
-# The icon: one group of 32-bit images, 16 to 128 pixels.
+# The icon: one group of 32-bit images, 16 to 256 pixels (48 for Explorer's large icons,
+# 256 for its extra large ones).
 wrestool -x -t14 -o "$work" "$exe" 2>/dev/null
 ico=$(ls "$work"/*.ico 2>/dev/null | head -n1)
 [ -n "$ico" ] || fail "no icon group (RT_GROUP_ICON)"
 sizes=$(icotool -l "$ico" | sed -n 's/.*--width=\([0-9]*\) .*--bit-depth=32 .*/\1/p' | sort -n | tr '\n' ' ')
-[ "$sizes" = "16 32 64 128 " ] || fail "icon sizes '$sizes', not 16 32 64 128 at 32 bits"
+[ "$sizes" = "16 32 48 64 128 256 " ] || fail "icon sizes '$sizes', not 16 32 48 64 128 256 at 32 bits"
 # Cut from the editor's screen: many colours, not a blank square.
 icotool -x -w 32 -o "$work/32.png" "$ico"
 [ "$(od -An -tx1 -v "$work/32.png" | tr -s ' \n' '\n' | sort -u | wc -l)" -gt 100 ] ||
@@ -59,10 +60,12 @@ printed=$(WINEDEBUG=-all wine "$exe" --version | tr -d '\r')
 value LegalCopyright | grep -q '^Copyright (C) 20[0-9][0-9] .*MIT' || fail "LegalCopyright '$(value LegalCopyright)'"
 [ "$(value License)" = MIT ] || fail "License '$(value License)'"
 
-# The manifest: per-monitor DPI (PerMonitorV2, else per monitor), long paths.
+# The manifest: per-monitor DPI (PerMonitorV2, else per monitor), long paths, and run as the
+# user who starts it (no elevation prompt, no installer guess from the name).
 wrestool -x --raw -t24 "$exe" >"$work/manifest.xml"
 for want in '<dpiAwareness [^>]*>PerMonitorV2, PerMonitor</dpiAwareness>' \
-  '<dpiAware [^>]*>true/pm</dpiAware>' '<longPathAware [^>]*>true</longPathAware>'; do
+  '<dpiAware [^>]*>true/pm</dpiAware>' '<longPathAware [^>]*>true</longPathAware>' \
+  '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>'; do
   grep -q "$want" "$work/manifest.xml" || fail "the manifest has no $want"
 done
 echo "ok: GUI subsystem for Windows $os, icon $sizes, version $(value ProductVersion), manifest"

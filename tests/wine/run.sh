@@ -19,7 +19,7 @@ cmake -S . -B "$win" -DZRS_HOST_BUILD="$linux" >/dev/null
   >"$win/tests-build.log" 2>&1 || { tail -30 "$win/tests-build.log"; exit 1; }
 
 main=$win/wine/main
-x_tests=(window_picture window_input message_box exe_drop exe_chooser exe_scale)
+x_tests=(window_picture window_input message_box exe_drop exe_chooser exe_scale exe_first_run)
 if [ ! -f "$main/system.reg" ]; then
   mkdir -p "$win/wine"
   WINEPREFIX=$main wineboot -i >/dev/null 2>&1

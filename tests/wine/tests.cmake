@@ -26,7 +26,11 @@ if(ZRS_HOST_BUILD)
   add_test(NAME x11.exe_scale
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/window_scale.sh $<TARGET_FILE:zrsedit>
                    ${ZRS_HOST_BUILD}/make_demo_saves)
-  list(APPEND ZRS_WINE_X_TESTS x11.exe_drop x11.exe_chooser x11.exe_scale)
+  add_test(NAME x11.exe_first_run
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/first_run.sh $<TARGET_FILE:zrsedit>
+                   $<TARGET_FILE:win_poke> ${ZRS_HOST_BUILD}/make_demo_saves
+                   ${ZRS_HOST_BUILD}/x_close)
+  list(APPEND ZRS_WINE_X_TESTS x11.exe_drop x11.exe_chooser x11.exe_scale x11.exe_first_run)
 endif()
 foreach(t ${ZRS_WINE_X_TESTS})
   set_tests_properties(${t} PROPERTIES

@@ -8,12 +8,20 @@
 //   win_poke pick TITLE PATH      waits for a file dialog titled TITLE, types PATH as the file
 //                                 name and presses Open
 //   win_poke cancel TITLE         waits for a dialog titled TITLE and presses Cancel
+//   win_poke press TITLE BUTTON   waits for a message box titled TITLE, prints its text and
+//                                 presses the button labelled BUTTON
+//   win_poke owner TITLE          waits for a dialog titled TITLE and prints the title of the
+//                                 window that owns it ("" for none)
+//   win_poke hold PATH SHARE SECS opens PATH for reading and writing as an emulator would,
+//                                 sharing it with others for SHARE ("none" or "read"), prints
+//                                 "held" and keeps it open SECS seconds
 // Exit status 0, or 1 with a line on standard error when the window never came.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -133,6 +141,57 @@ int launch(int argc, wchar_t** argv) {
     return int(code);
 }
 
+struct Named {
+    std::wstring text;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK button_named(HWND w, LPARAM param) {
+    auto& n = *reinterpret_cast<Named*>(param);
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    std::wstring t = window_text(w);
+    t.erase(std::remove(t.begin(), t.end(), L'&'), t.end());  // the access key's mark
+    if (_wcsicmp(cls, L"Button") == 0 && t == n.text) {
+        n.found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int press(const std::wstring& title, const std::wstring& label) {
+    const HWND w = wait_for(title, true);
+    if (!w) return 1;
+    std::wstring text;
+    EnumChildWindows(w, static_text, reinterpret_cast<LPARAM>(&text));
+    std::fputs(utf8(text).c_str(), stdout);
+    std::fflush(stdout);
+    Named n{label};
+    EnumChildWindows(w, button_named, reinterpret_cast<LPARAM>(&n));
+    if (!n.found) {
+        std::fprintf(stderr, "win_poke: no button '%s'\n", utf8(label).c_str());
+        return 1;
+    }
+    PostMessageW(n.found, BM_CLICK, 0, 0);
+    return 0;
+}
+
+int hold(const std::wstring& path, const std::wstring& share, int seconds) {
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 share == L"read" ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "win_poke: cannot open '%s' (%lu)\n", utf8(path).c_str(),
+                     GetLastError());
+        return 1;
+    }
+    std::puts("held");
+    std::fflush(stdout);
+    Sleep(DWORD(seconds) * 1000);
+    CloseHandle(h);
+    return 0;
+}
+
 int box(const std::wstring& title) {
     const HWND w = wait_for(title, true);
     if (!w) return 1;
@@ -180,6 +239,15 @@ int main() {
     if (mode == L"launch" && argc > 2) return launch(argc - 2, argv + 2);
     if (mode == L"box" && argc == 3) return box(argv[2]);
     if (mode == L"drop" && argc == 4) return drop(argv[2], argv[3]);
+    if (mode == L"press" && argc == 4) return press(argv[2], argv[3]);
+    if (mode == L"owner" && argc == 3) {
+        const HWND w = wait_for(argv[2], true);
+        if (!w) return 1;
+        const HWND owner = GetWindow(w, GW_OWNER);
+        std::fputs(owner ? utf8(window_text(owner)).c_str() : "", stdout);
+        return 0;
+    }
+    if (mode == L"hold" && argc == 5) return hold(argv[2], argv[3], _wtoi(argv[4]));
     if (mode == L"pick" && argc == 4) return pick(argv[2], argv[3]);
     if (mode == L"cancel" && argc == 3) {
         const HWND w = wait_for(argv[2], true);
@@ -187,7 +255,7 @@ int main() {
     }
     std::fputs(
         "usage: win_poke launch EXE [ARG...] | box TITLE | drop TITLE PATH | pick TITLE PATH | "
-        "cancel TITLE\n",
+        "cancel TITLE | press TITLE BUTTON | owner TITLE | hold PATH none|read SECONDS\n",
         stderr);
     return 2;
 }

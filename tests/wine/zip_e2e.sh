@@ -37,6 +37,14 @@ for pair in README.txt:windows.md README-ja.txt:windows-ja.md; do
   tail -c +4 "$readme" | tr -d '\r' | cmp -s - "$work/page.txt" ||
     fail "${pair%%:*} is not docs/${pair#*:}"
 done
+# The fonts' licence says in English what they are and that they are in the public domain,
+# before Debian's Japanese text (read as UTF-8 by its byte order mark).
+fonts_licence="$work/unpacked/zrsedit-windows-x64/FONTS-LICENSE.txt"
+[ "$(head -c 3 "$fonts_licence" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+  fail "FONTS-LICENSE.txt does not start with a UTF-8 byte order mark"
+head -n 12 "$fonts_licence" | grep -q "Shinonome bitmap fonts" || fail "FONTS-LICENSE.txt: no English header"
+head -n 12 "$fonts_licence" | grep -q "in the public domain" || fail "FONTS-LICENSE.txt: no word of the public domain"
+grep -q "Public Domain で提供" "$fonts_licence" || fail "FONTS-LICENSE.txt: Debian's text is missing"
 
 # Runs the exe with ARGS from a batch file in cmd on a terminal, its standard output and error
 # sent by cmd to OUT and ERR ("" for the console); prints the exit status cmd saw.

@@ -2,17 +2,22 @@
 // org.freedesktop.portal.Desktop and answers FileChooser.OpenFile as the portal does (the
 // request's object path from the caller's name and handle token, then its Response signal
 // carrying one file URI). Each call's title and options are appended to LOG, one line.
-// Usage: fake_portal LOG PICK (PICK: the absolute path to hand back; "-" answers "cancelled").
+// Usage: fake_portal LOG PICK... (PICK: the absolute path to hand back; "-" answers
+// "cancelled"; with several, each call takes the next, the last again for any after it).
 // Prints "ready" once the name is owned; runs until the bus goes away.
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string log_path, pick;
+std::string log_path;
+std::vector<std::string> picks;
+size_t calls = 0;
 
 // The options dictionary as "key=value" words (strings and booleans; others by signature).
 std::string options_text(DBusMessageIter* dict, std::string& token) {
@@ -62,10 +67,11 @@ void answer(DBusConnection* c, DBusMessage* call) {
     dbus_message_iter_get_basic(&args, &title);
     dbus_message_iter_next(&args);
     dbus_message_iter_recurse(&args, &dict);
+    const std::string pick = picks[std::min(calls++, picks.size() - 1)];
     std::string token = "t";
     const std::string opts = options_text(&dict, token);
     if (std::FILE* f = std::fopen(log_path.c_str(), "a")) {
-        std::fprintf(f, "title=%s%s\n", title, opts.c_str());
+        std::fprintf(f, "title=%s parent=%s%s\n", title, parent, opts.c_str());
         std::fclose(f);
     }
     std::string sender = dbus_message_get_sender(call);
@@ -108,12 +114,12 @@ void answer(DBusConnection* c, DBusMessage* call) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: fake_portal LOG PICK\n", stderr);
+    if (argc < 3) {
+        std::fputs("usage: fake_portal LOG PICK...\n", stderr);
         return 2;
     }
     log_path = argv[1];
-    pick = argv[2];
+    picks.assign(argv + 2, argv + argc);
     DBusError err;
     dbus_error_init(&err);
     DBusConnection* c = dbus_bus_get(DBUS_BUS_SESSION, &err);

@@ -153,7 +153,7 @@ rm -rf "$WORK/chosen"
 : >"$WORK/zenity.log"
 rm -f "$WORK/pick"
 start_in_empty
-wait_title "$win" "zrsedit - empty"
+wait_title "$win" "zrsedit - empty - no save file (SAVE0.ZRS to SAVE9.ZRS) in empty: open the game's folder or disk image by dropping it on the window, or with Alt+O"
 grep -q "$WORK/chosen" "$WORK/zenity.log" && fail "a place that is gone was offered"
 grep -q "no save file" "$WORK/chooser.err" || fail "no word that the folder holds no save file"
 # Alt+O on the file list asks again and opens the image picked.

@@ -68,4 +68,12 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 "$CHECK" same "$WORK/big.xwd" "$WORK/ref.png" 2 110 50 584 4 32 32 ||
   fail "the resized window is not letterboxed at scale 2"
 
+# 5. A small screen's whole size (1366x768, as maximised there): 1 would fill half of it, so
+# the picture takes the largest size that fits, 1228x768, nearest-neighbour, centred.
+xdotool windowsize --sync "$win" 1366 768
+xdotool mousemove --window "$win" 1221 39  # the pointer where the shot leaves it out
+capture_settled "$win" "$WORK/small.xwd"
+"$CHECK" fitted "$WORK/small.xwd" "$WORK/ref.png" 1228 768 69 0 584 4 32 32 ||
+  fail "a 1366x768 window does not show the picture at the largest size that fits"
+
 echo "ok"

@@ -45,7 +45,7 @@ start_with_pick() {
   APP_PID=$!
   win=$(wait_window) || fail "no window appeared"
   wait_title "$win" "$2"
-  close_now "$win"
+  [ -n "${KEEP_OPEN:-}" ] || close_now "$win"
 }
 
 mkdir -p "$WORK/empty" "$WORK/images"
@@ -63,5 +63,14 @@ start_with_pick "$WORK/game/SAVE1.ZRS" "zrsedit - game"
 grep -q "current_folder=$WORK/images" "$WORK/portal.log" ||
   fail "the dialog did not start beside the place opened last: $(cat "$WORK/portal.log")"
 
-start_with_pick - "zrsedit - empty"
+# Cancelled: the title says why the list is empty, and keeps saying it (past the few seconds
+# a note once stayed) until the user's next action.
+note="zrsedit - empty - no save file (SAVE0.ZRS to SAVE9.ZRS) in empty: open the game's folder or disk image by dropping it on the window, or with Alt+O"
+KEEP_OPEN=1 start_with_pick - "$note"
+sleep 9
+[ "$(xdotool getwindowname "$win")" = "$note" ] || fail "the note left the title by itself"
+xdotool mousemove --window "$win" 600 20
+xdotool key Down
+wait_title "$win" "zrsedit - empty"
+close_now "$win"
 echo "ok"

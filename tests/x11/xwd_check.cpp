@@ -3,6 +3,8 @@
 //       0 when the capture shows the shot scaled by SCALE with its top left corner at (OX, OY)
 //       and black around it; the rectangle EX EY EW EH of the shot (the mouse pointer, which
 //       the window shows and the shot leaves out) is not compared
+//   xwd_check fitted CAPTURE.xwd SHOT.png PW PH OX OY [EX EY EW EH]
+//       the same for the shot scaled nearest-neighbour to PW x PH (any size)
 //   xwd_check differ A.xwd B.xwd                0 when the two captures differ; prints where
 //   xwd_check topng CAPTURE.xwd OUT.png         the capture as an RGB PNG, to look at
 // Exit 1 for a mismatch (or no difference), 2 for a file that cannot be read.
@@ -104,14 +106,15 @@ bool write_png(const std::string& path, const Image& img) {
 
 struct Placement {
     int scale = 1, ox = 0, oy = 0;
+    int pw = 0, ph = 0;  // the picture's size in the capture (0: the shot's times the scale)
     int ex = 0, ey = 0, ew = 0, eh = 0;  // left out, in shot pixels
 };
 
 int same(const Image& cap, const Image& shot, const Placement& at) {
-    const int s = at.scale;
-    if (cap.w < at.ox + shot.w * s || cap.h < at.oy + shot.h * s) {
-        std::printf("capture is %dx%d, too small for %dx%d at (%d, %d)\n", cap.w, cap.h, shot.w * s,
-                    shot.h * s, at.ox, at.oy);
+    const int pw = at.pw ? at.pw : shot.w * at.scale, ph = at.ph ? at.ph : shot.h * at.scale;
+    if (cap.w < at.ox + pw || cap.h < at.oy + ph) {
+        std::printf("capture is %dx%d, too small for %dx%d at (%d, %d)\n", cap.w, cap.h, pw, ph,
+                    at.ox, at.oy);
         return 1;
     }
     long bad = 0;
@@ -119,8 +122,8 @@ int same(const Image& cap, const Image& shot, const Placement& at) {
         for (int x = 0; x < cap.w; x++) {
             int sx = x - at.ox, sy = y - at.oy;
             uint32_t want = 0;  // the letterbox is black
-            if (sx >= 0 && sy >= 0 && sx < shot.w * s && sy < shot.h * s) {
-                sx /= s, sy /= s;
+            if (sx >= 0 && sy >= 0 && sx < pw && sy < ph) {
+                sx = int(int64_t(sx) * shot.w / pw), sy = int(int64_t(sy) * shot.h / ph);
                 if (sx >= at.ex && sx < at.ex + at.ew && sy >= at.ey && sy < at.ey + at.eh)
                     continue;
                 want = shot.at(sx, sy);
@@ -173,6 +176,17 @@ int main(int argc, char** argv) {
         if (at.scale < 1) return 2;
         return same(a, b, at);
     }
+    if (mode == "fitted" && (argc == 8 || argc == 12)) {
+        if (!read_xwd(argv[2], a, error) || !read_png(argv[3], b, error)) {
+            std::fprintf(stderr, "xwd_check: %s\n", error.c_str());
+            return 2;
+        }
+        Placement at;
+        int* fields[] = {&at.pw, &at.ph, &at.ox, &at.oy, &at.ex, &at.ey, &at.ew, &at.eh};
+        for (int i = 4; i < argc; i++) *fields[i - 4] = std::atoi(argv[i]);
+        if (at.pw < 1 || at.ph < 1) return 2;
+        return same(a, b, at);
+    }
     if (mode == "differ" && argc == 4) {
         if (!read_xwd(argv[2], a, error) || !read_xwd(argv[3], b, error)) {
             std::fprintf(stderr, "xwd_check: %s\n", error.c_str());
@@ -188,7 +202,8 @@ int main(int argc, char** argv) {
         return write_png(argv[3], a) ? 0 : 2;
     }
     std::fprintf(stderr,
-                 "usage: xwd_check same CAPTURE.xwd SHOT.png SCALE [OX OY [EX EY EW EH]] | differ "
+                 "usage: xwd_check same CAPTURE.xwd SHOT.png SCALE [OX OY [EX EY EW EH]] | fitted "
+                 "CAPTURE.xwd SHOT.png PW PH OX OY [EX EY EW EH] | differ "
                  "A.xwd B.xwd | "
                  "topng CAPTURE.xwd OUT.png\n");
     return 2;

@@ -51,6 +51,20 @@ void invert_lit() {
     zone_invert(lit_set->window, z.column, z.row, z.width, lit_set->mask);
 }
 
+// The lit cells to whoever reads the screen's words (their box as zone_invert finds it).
+void tell_lit() {
+    const WordsSeen& seen = words_seen();
+    if (!seen.lit) return;
+    if (lit_index == -1 || !lit_set) {
+        seen.lit(0, 0, 0, 0);
+        return;
+    }
+    const Window* w = lit_set->window;
+    const HotZone& z = lit_set->zones[lit_index];
+    seen.lit(int16_t((w->x / 8 + z.column + 1) * 8), int16_t(w->y + w->title_h + z.row * w->cell_h),
+             int16_t(z.width * 8), w->cell_h);
+}
+
 }  // namespace
 
 void zones_add(Window* w, const HotZone* zones, int16_t highlight) {
@@ -118,6 +132,7 @@ EventCode evt_wait(Window* w, int16_t caret) {
                 invert_lit();
                 mouse_show();
             }
+            tell_lit();
         }
         event = evt_poll();
     } while (event == 0);

@@ -16,6 +16,7 @@ constexpr long LINE_BYTES = 80;
 constexpr size_t PRINTF_BUFFER = 86;
 constexpr uint16_t ANK_CODES = 256;  // codes glyph_fetch takes from the ANK table, 8x16
 
+WordsSeen seen_by{};
 Window* current_window = nullptr;
 int16_t fg_now = START_FG;
 int16_t bg_now = START_BG;
@@ -203,7 +204,9 @@ void txt_put_char(Window* w, uint8_t byte) {
     if (lead_waiting != 0) {
         // The second byte of a pair, whatever its value.
         w->cur_x = int16_t(w->cur_x + 2 * w->cell_w * m);
-        glyph_draw(x0, y0, sjis_to_jis(uint16_t(lead_waiting * 256 + byte)), w->attr);
+        const uint16_t sjis = uint16_t(lead_waiting * 256 + byte);
+        glyph_draw(x0, y0, sjis_to_jis(sjis), w->attr);
+        if (seen_by.drawn) seen_by.drawn(x0, y0, sjis, int16_t(w->cur_x - x0));
         lead_waiting = 0;
     } else if (is_lead_byte(byte)) {
         lead_waiting = byte;
@@ -212,6 +215,7 @@ void txt_put_char(Window* w, uint8_t byte) {
     } else {
         w->cur_x = int16_t(w->cur_x + w->cell_w * m);
         glyph_draw(x0, y0, byte, w->attr);
+        if (seen_by.drawn) seen_by.drawn(x0, y0, byte, int16_t(w->cur_x - x0));
     }
 }
 
@@ -291,4 +295,12 @@ void text_reset() {
     fg_now = START_FG;
     bg_now = START_BG;
     lead_waiting = 0;
+}
+
+void words_seen_set(WordsSeen seen) {
+    seen_by = seen;
+}
+
+const WordsSeen& words_seen() {
+    return seen_by;
 }

@@ -61,3 +61,18 @@ void blit_italic(uint16_t offset, const uint8_t* bitmap, int16_t w, int16_t h);
 
 // ui_reset, before each run: no text window, the start colours, no lead byte waiting.
 void text_reset();
+
+// Who reads the screen's words besides its pixels (the web page mirrors them for a screen
+// reader); a null member for nobody.
+struct WordsSeen {
+    // txt_put_char, for each whole character drawn: its Shift-JIS code (a byte, or lead * 256
+    // + trail) at pixel (x, y), `width` pixels wide.
+    void (*drawn)(int16_t x, int16_t y, uint16_t sjis, int16_t width);
+    // evt_wait, when the zone under the pointer changes: the lit cells' pixel box, or width 0
+    // when nothing is lit.
+    void (*lit)(int16_t x, int16_t y, int16_t width, int16_t height);
+};
+// The web front end, before the run (text_reset keeps it).
+void words_seen_set(WordsSeen seen);
+// txt_put_char and evt_wait.
+const WordsSeen& words_seen();
