@@ -95,8 +95,8 @@ bool empty_files(const Scratch& s, const std::string& where, int from, int count
     std::filesystem::create_directories(dir);
     std::string names;
     for (int i = from; i < from + count; i++) {
-        char name[16];
-        std::snprintf(name, sizeof name, "/F%03d.DAT", i);
+        std::string name = std::to_string(i);
+        name = "/F" + std::string(name.size() < 3 ? 3 - name.size() : 0, '0') + name + ".DAT";
         save(dir + name, {});
         names += " " + dir + name;
     }
