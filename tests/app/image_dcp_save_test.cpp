@@ -3,7 +3,7 @@
 #include "host/place/image_volume.h"
 #include "machine/disk/disk.h"
 #include "tests/app/app_support.h"
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and the save file, the FAT and fsck.fat's findings as they were.
 #include "host/place/image_volume.h"
 #include "tests/app/app_support.h"
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 
 namespace {
 

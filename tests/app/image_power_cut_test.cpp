@@ -10,8 +10,8 @@
 #include "machine/disk/disk.h"
 #include "machine/disk/fat.h"
 #include "tests/app/app_support.h"
-#include "tests/disk/cut_device.h"
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/cut_device.h"
+#include "tests/support/disk_fixture.h"
 
 namespace {
 

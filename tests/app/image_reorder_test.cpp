@@ -1,4 +1,4 @@
-// The editor's save into a disk image, cut off under the reordering model (tests/disk/reorder.h:
+// The editor's save into a disk image, cut off under the reordering model (tests/support/reorder.h:
 // any subset of the writes since the last completed sync on the disk): the copy-on-write save
 // on an FDI and an HDI, a save whose backup grows a full save directory by a cluster (FAT12
 // with the directory's last FAT entry across two FAT sectors, and FAT16), and a save into a
@@ -15,9 +15,9 @@
 #include "machine/disk/image_file.h"
 #include "machine/disk/partition.h"
 #include "machine/machine.h"
-#include "tests/disk/disk_fixture.h"
-#include "tests/disk/reorder.h"
-#include "tests/disk/vol_files.h"
+#include "tests/support/disk_fixture.h"
+#include "tests/support/reorder.h"
+#include "tests/support/vol_files.h"
 
 namespace {
 
@@ -68,27 +68,6 @@ std::string findings(const Scratch& s, const Made& m) {
     return fsck_findings(s, vol, 0, m.vol_bytes);
 }
 
-// The image's FAT volume (a hard disk's first partition) in \\SAVEDATA, and the disk under it.
-struct Mounted {
-    DiskImage disk;
-    std::shared_ptr<FatVolume> fat;
-    std::shared_ptr<ImageFile> file;
-};
-
-bool mounted(const std::string& image, Mounted& out, std::string& error) {
-    out = Mounted{};
-    if (!disk_open(image, 0, out.disk, error)) return false;
-    out.file = out.disk.file;
-    SectorDevice dev = out.disk.device;
-    if (out.disk.hard_disk) {
-        std::vector<Partition> parts;
-        if (!partitions_read(out.disk, parts, error) || parts.empty()) return false;
-        dev = device_slice(dev, parts[0].first, parts[0].sectors);
-    }
-    out.fat = fat_mount(dev, error);
-    return out.fat && fat_change_dir(*out.fat, "\\SAVEDATA", error);
-}
-
 // `count` empty files F000.DAT.. put into \SAVEDATA by mtools.
 bool empty_files(const Scratch& s, const std::string& where, int from, int count) {
     const std::string dir = s.path("empties" + std::to_string(from));
@@ -127,16 +106,16 @@ TEST_P(ImageReorder, EveryStateACutMayLeaveHoldsTheOldSaveOrTheNew) {
         // the end of the first FAT sector and its high half at the start of the second: the
         // directory, full, grows from there.
         ASSERT_TRUE(empty_files(s, hd_where, 0, 28 - (l.backup_before ? 1 : 0)));
-        Mounted im;
+        vol_files::Mounted im;
         std::string error;
-        ASSERT_TRUE(mounted(m.image, im, error)) << error;
+        ASSERT_TRUE(vol_files::mounted(m.image, im, error)) << error;
         const uint32_t next = free_cluster(*im.fat, 2);
         im = {};
         ASSERT_LT(next, 682u);
         ASSERT_TRUE(mcopy_in(hd_where, host_file(s, "FILLER.DAT", Bytes((682 - next) * 1024, 7)),
                              "FILLER.DAT"));
         ASSERT_TRUE(empty_files(s, hd_where, 100, 32));
-        ASSERT_TRUE(mounted(m.image, im, error)) << error;
+        ASSERT_TRUE(vol_files::mounted(m.image, im, error)) << error;
         std::vector<uint32_t> sectors;
         ASSERT_TRUE(dir_sectors(*im.fat, im.fat->cwd, sectors));
         ASSERT_EQ(sector_cluster(*im.fat, sectors.back()), 682u);
@@ -147,9 +126,9 @@ TEST_P(ImageReorder, EveryStateACutMayLeaveHoldsTheOldSaveOrTheNew) {
     if (l.setup == Setup::allocating) {
         // A filler up to the end of the first block, so that the next free clusters lie in the
         // second, which is not allocated; a backup from an earlier save before it.
-        Mounted im;
+        vol_files::Mounted im;
         std::string error;
-        ASSERT_TRUE(mounted(m.image, im, error)) << error;
+        ASSERT_TRUE(vol_files::mounted(m.image, im, error)) << error;
         const Volume v = fat_volume(im.fat);
         if (l.backup_before) {
             ASSERT_TRUE(vol_files::write(v, "\\SAVEDATA\\SAVE0.OLD", older, true));
@@ -176,9 +155,9 @@ TEST_P(ImageReorder, EveryStateACutMayLeaveHoldsTheOldSaveOrTheNew) {
     const Bytes backup_new(loaded.bytes.begin(), loaded.bytes.end());
     std::vector<ImageFileEvent> log;
     {
-        Mounted im;
+        vol_files::Mounted im;
         std::string error;
-        ASSERT_TRUE(mounted(m.image, im, error)) << error;
+        ASSERT_TRUE(vol_files::mounted(m.image, im, error)) << error;
         MachineConfig cfg;
         cfg.volume = fat_volume(im.fat);
         ASSERT_TRUE(machine_boot(cfg, &error)) << error;
@@ -199,9 +178,9 @@ TEST_P(ImageReorder, EveryStateACutMayLeaveHoldsTheOldSaveOrTheNew) {
         reorder::for_each_state(pristine, log, [&](const Bytes& state, const std::string& label) {
             SCOPED_TRACE(label);
             reorder::put_state(m.image, state, log);
-            Mounted im;
+            vol_files::Mounted im;
             std::string error;
-            ASSERT_TRUE(mounted(m.image, im, error)) << "the image opens: " << error;
+            ASSERT_TRUE(vol_files::mounted(m.image, im, error)) << "the image opens: " << error;
             ASSERT_FALSE(im.fat->dev.read_only) << "the image can still be written";
             const Volume v = fat_volume(im.fat);
             const Bytes now = vol_files::read(v, "SAVE0.ZRS");

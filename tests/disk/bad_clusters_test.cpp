@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "host/place/image_volume.h"
-#include "tests/disk/disk_fixture.h"
-#include "tests/disk/vol_files.h"
+#include "tests/support/disk_fixture.h"
+#include "tests/support/vol_files.h"
 
 using namespace disk_fixture;
 namespace ff = floppy_fixture;

@@ -8,8 +8,8 @@
 
 #include "machine/disk/disk.h"
 #include "machine/disk/partition.h"
-#include "tests/disk/disk_fixture.h"
-#include "tests/disk/hd_wrap.h"
+#include "tests/support/disk_fixture.h"
+#include "tests/support/hd_wrap.h"
 
 using namespace disk_fixture;
 

@@ -9,8 +9,8 @@
 #include "host/place/image_volume.h"
 #include "machine/disk/disk.h"
 #include "machine/disk/fat_internal.h"
-#include "tests/disk/disk_fixture.h"
-#include "tests/disk/vol_files.h"
+#include "tests/support/disk_fixture.h"
+#include "tests/support/vol_files.h"
 
 using namespace disk_fixture;
 

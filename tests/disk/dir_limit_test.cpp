@@ -7,33 +7,12 @@
 #include "machine/disk/image_file.h"
 #include "machine/disk/partition.h"
 #include "machine/dos/dos.h"
-#include "tests/disk/disk_fixture.h"
-#include "tests/disk/vol_files.h"
+#include "tests/support/disk_fixture.h"
+#include "tests/support/vol_files.h"
 
 using namespace disk_fixture;
 
 namespace {
-
-// The image's FAT volume (a hard disk's first partition) in \\SAVEDATA, and the disk under it.
-struct Mounted {
-    DiskImage disk;
-    std::shared_ptr<FatVolume> fat;
-    std::shared_ptr<ImageFile> file;
-};
-
-bool mounted(const std::string& image, Mounted& out, std::string& error) {
-    out = Mounted{};
-    if (!disk_open(image, 0, out.disk, error)) return false;
-    out.file = out.disk.file;
-    SectorDevice dev = out.disk.device;
-    if (out.disk.hard_disk) {
-        std::vector<Partition> parts;
-        if (!partitions_read(out.disk, parts, error) || parts.empty()) return false;
-        dev = device_slice(dev, parts[0].first, parts[0].sectors);
-    }
-    out.fat = fat_mount(dev, error);
-    return out.fat && fat_change_dir(*out.fat, "\\SAVEDATA", error);
-}
 
 // \SAVEDATA grown to `entries` entries (a multiple of a cluster's), every free one given an
 // empty file's entry, written through a change of the volume's own.
@@ -72,14 +51,14 @@ TEST(DirLimit, ADirectoryAtItsSixtyFiveThousandFiveHundredThirtySixEntriesIsNotG
     Scratch s;
     const Made m = make_image(s, Kind::hdi);
     {
-        Mounted im;
+        vol_files::Mounted im;
         std::string error;
-        ASSERT_TRUE(mounted(m.image, im, error)) << error;
+        ASSERT_TRUE(vol_files::mounted(m.image, im, error)) << error;
         ASSERT_TRUE(fill_dir(*im.fat, 65536));
     }
-    Mounted im;
+    vol_files::Mounted im;
     std::string error;
-    ASSERT_TRUE(mounted(m.image, im, error)) << error;
+    ASSERT_TRUE(vol_files::mounted(m.image, im, error)) << error;
     std::vector<uint32_t> sectors;
     ASSERT_TRUE(dir_sectors(*im.fat, im.fat->cwd, sectors));
     ASSERT_EQ(sectors.size() * im.fat->bps / 32, 65536u);

@@ -13,8 +13,8 @@
 #include "machine/disk/disk.h"
 #include "machine/disk/fat.h"
 #include "machine/dos/dos.h"
-#include "tests/disk/disk_fixture.h"
-#include "tests/disk/failing_device.h"
+#include "tests/support/disk_fixture.h"
+#include "tests/support/failing_device.h"
 
 using namespace disk_fixture;
 

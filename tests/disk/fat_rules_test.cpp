@@ -10,7 +10,7 @@
 
 #include "host/place/image_volume.h"
 #include "machine/dos/dos.h"
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 
 using namespace disk_fixture;
 

@@ -4,7 +4,7 @@
 
 #include "host/place/image_volume.h"
 #include "machine/disk/disk.h"
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/place/image_volume.h"
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 
 using namespace disk_fixture;
 

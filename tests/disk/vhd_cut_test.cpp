@@ -8,8 +8,8 @@
 #include "machine/disk/fat_internal.h"
 #include "machine/disk/image_file.h"
 #include "machine/disk/partition.h"
-#include "tests/disk/disk_fixture.h"
-#include "tests/disk/vol_files.h"
+#include "tests/support/disk_fixture.h"
+#include "tests/support/vol_files.h"
 
 using namespace disk_fixture;
 

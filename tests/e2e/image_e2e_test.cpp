@@ -3,7 +3,7 @@
 // nowhere else; images that cannot be used end with exit 2 and one line.
 #include <sstream>
 
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 #include "tests/e2e/editor_e2e.h"
 #include "tests/e2e/spawn.h"
 

@@ -4,7 +4,7 @@
 // mtools, with fsck.fat's findings on the volume unchanged and nothing outside it touched.
 #include <functional>
 
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 #include "tests/e2e/editor_e2e.h"
 #include "tests/e2e/spawn.h"
 

@@ -3,7 +3,7 @@
 // opening each); on an image that cannot be used it ends with exit 2 and one line.
 #include <sstream>
 
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 #include "tests/e2e/spawn.h"
 
 namespace {

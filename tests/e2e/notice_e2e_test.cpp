@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 #include "tests/e2e/editor_e2e.h"
 #include "tests/e2e/spawn.h"
 

@@ -7,8 +7,8 @@
 
 #include "host/place/image.h"
 #include "machine/disk/image_survey.h"
-#include "tests/disk/disk_fixture.h"
-#include "tests/disk/vol_files.h"
+#include "tests/support/disk_fixture.h"
+#include "tests/support/vol_files.h"
 #include "tests/e2e/spawn.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "machine/sjis.h"
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 #include "tests/e2e/editor_e2e.h"
 #include "tests/e2e/spawn.h"
 #include "tests/support/json_read.h"

@@ -19,7 +19,7 @@
 #include "host/place/notice.h"
 #include "machine/machine.h"
 #include "platform/dos.h"
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 
 namespace {
 

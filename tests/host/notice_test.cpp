@@ -11,7 +11,7 @@
 #include "machine/disk/fat.h"
 #include "machine/machine.h"
 #include "platform/dos.h"
-#include "tests/disk/cut_device.h"
+#include "tests/support/cut_device.h"
 #include "tests/support/portable.h"
 
 namespace {

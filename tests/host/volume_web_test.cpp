@@ -14,7 +14,7 @@
 #include "host/place/image.h"
 #include "host/place/image_volume.h"
 #include "machine/dos/dos.h"
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 
 namespace {
 

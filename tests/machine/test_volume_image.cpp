@@ -5,7 +5,7 @@
 
 #include "machine/disk/fat_internal.h"
 #include "machine/disk/image_survey.h"
-#include "tests/disk/disk_fixture.h"
+#include "tests/support/disk_fixture.h"
 #include "tests/machine/test_volume.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/disk/floppy_fixture.h"
-#include "tests/disk/hd_wrap.h"
+#include "tests/support/floppy_fixture.h"
+#include "tests/support/hd_wrap.h"
 #include "tests/support/portable.h"
 
 namespace disk_fixture {

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "machine/disk/disk.h"
 #include "machine/disk/fat.h"
+#include "machine/disk/image_file.h"
+#include "machine/disk/partition.h"
 
 namespace vol_files {
 
@@ -37,6 +40,28 @@ inline bool write(const Volume& v, const std::string& name, const std::vector<ui
     if (!f) return false;
     const bool ok = v.ops->write(v.state.get(), f, at, data.data(), data.size()) == VolStored::all;
     return v.ops->close(v.state.get(), f) && ok;
+}
+
+// The image's FAT volume (a hard disk's first partition) in \SAVEDATA, and the disk under it,
+// opened as the machine opens it.
+struct Mounted {
+    DiskImage disk;
+    std::shared_ptr<FatVolume> fat;
+    std::shared_ptr<ImageFile> file;
+};
+
+inline bool mounted(const std::string& image, Mounted& out, std::string& error) {
+    out = Mounted{};
+    if (!disk_open(image, 0, out.disk, error)) return false;
+    out.file = out.disk.file;
+    SectorDevice dev = out.disk.device;
+    if (out.disk.hard_disk) {
+        std::vector<Partition> parts;
+        if (!partitions_read(out.disk, parts, error) || parts.empty()) return false;
+        dev = device_slice(dev, parts[0].first, parts[0].sectors);
+    }
+    out.fat = fat_mount(dev, error);
+    return out.fat && fat_change_dir(*out.fat, "\\SAVEDATA", error);
 }
 
 }  // namespace vol_files
