@@ -9,6 +9,7 @@
 #include "host/place/report.h"
 #include "host/saves/save_fields.h"
 #include "host/saves/save_place.h"
+#include "machine/dos/dos_time.h"
 #include "machine/dos/hostfile.h"
 
 namespace {
@@ -193,7 +194,7 @@ int export_saves(SavePlace& p, const std::string& folder) {
         HostWrite result = HostWrite::all;
         bool ok = fd != HOST_NO_FILE && host_write_at(fd, 0, it.f.bytes.data(), it.f.bytes.size(),
                                                       result) == it.f.bytes.size();
-        ok = ok && host_set_modified(fd, dos_time_to_seconds(it.f.date, it.f.time));
+        ok = ok && host_set_modified(fd, dos_time_unpack(it.f.date, it.f.time));
         ok = ok && host_flush(fd);
         if (fd != HOST_NO_FILE) ok = host_close(fd) && ok;
         if (ok) host_flush_entry(path);
@@ -245,7 +246,7 @@ int import_saves(const Options& o, const std::string& folder, const std::string&
         ok = ok && host_read_at(fd, 0, it.bytes.data(), it.bytes.size(), got) && got == size;
         if (fd != HOST_NO_FILE) host_close(fd);
         if (!ok) return refuse(it.path + " cannot be read; nothing was written");
-        dos_time_from_seconds(modified, it.date, it.time);
+        dos_time_pack(modified, it.date, it.time);
         items.push_back(std::move(it));
     }
     if (items.empty())
@@ -314,7 +315,7 @@ int restore(SavePlace& p, int slot, const std::string& version_word) {
                       " bytes, not a save (" + std::to_string(SAVE_SIZE) +
                       " bytes); nothing was written");
     uint16_t date = 0, time = 0;
-    dos_time_from_seconds(modified, date, time);
+    dos_time_pack(modified, date, time);
     std::string error;
     if (!save_place_write(p, slot, bytes, date, time, error)) return refuse(error);
     out("version " + version_word + " (" + v.file + ", kept " + local_iso(v.kept_us / 1000000) +

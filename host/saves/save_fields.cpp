@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "app/catalogue.h"
-#include "machine/dos/hostfile.h"
 #include "machine/sjis.h"
 
 namespace {
@@ -65,29 +63,6 @@ std::string numbers(const int (&v)[N], const char* sep) {
 }
 
 }  // namespace
-
-int64_t dos_time_to_seconds(uint16_t date, uint16_t time) {
-    std::tm t{};
-    t.tm_year = 80 + (date >> 9);
-    t.tm_mon = ((date >> 5) & 0x0F) - 1;
-    t.tm_mday = date & 0x1F;
-    t.tm_hour = time >> 11;
-    t.tm_min = (time >> 5) & 0x3F;
-    t.tm_sec = (time & 0x1F) * 2;
-    t.tm_isdst = -1;
-    return host_from_local_time(t);
-}
-
-void dos_time_from_seconds(int64_t seconds, uint16_t& date, uint16_t& time) {
-    std::tm t{};
-    if (!host_local_time(seconds, t) || t.tm_year < 80) {
-        date = (0 << 9) | (1 << 5) | 1;  // 1980-01-01, the first date DOS can keep
-        time = 0;
-        return;
-    }
-    date = uint16_t(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
-    time = uint16_t((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
-}
 
 std::string dos_time_iso(uint16_t date, uint16_t time) {
     char b[32];

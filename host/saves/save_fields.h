@@ -7,9 +7,6 @@
 
 #include "app/save.h"
 
-// A DOS packed date and time and seconds since 1970, both in local time, as the DOS keeps it.
-int64_t dos_time_to_seconds(uint16_t date, uint16_t time);
-void dos_time_from_seconds(int64_t seconds, uint16_t& date, uint16_t& time);
 // "2027-01-05T02:41:06": the ISO form of a DOS date and time.
 std::string dos_time_iso(uint16_t date, uint16_t time);
 // "Jan 05 02:41": as the file list's label shows it.

@@ -8,6 +8,7 @@
 #include "host/saves/save_fields.h"
 #include "machine/disk/fat.h"
 #include "machine/dos/dos_name.h"
+#include "machine/dos/dos_time.h"
 #include "machine/dos/hostfile.h"
 
 namespace {
@@ -111,7 +112,7 @@ void history_keep_replaced(const HistoryPlace& h, const DosReplaced& old) {
     // An empty file holds nothing to lose (a backup the editor made and could not write).
     if (h.folder.empty() || history_file_name(old.name).empty() || old.bytes.empty()) return;
     std::string error;
-    if (!history_keep(h, old.name, old.bytes, dos_time_to_seconds(old.date, old.time),
+    if (!history_keep(h, old.name, old.bytes, dos_time_unpack(old.date, old.time),
                       history_bounds_from_env(), error))
         notice(history_failed_line(error), false);
 }

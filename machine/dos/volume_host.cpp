@@ -9,6 +9,7 @@
 
 #include "machine/dos/dos.h"
 #include "machine/dos/dos_name.h"
+#include "machine/dos/dos_time.h"
 #include "machine/dos/hostfile.h"
 #include "machine/dos/volume.h"
 
@@ -361,48 +362,17 @@ bool size(void* self, VolFileId id, uint64_t& out) {
     return f && host_size(f->fd, out);
 }
 
-// DOS packs dates from 1980 to 2107 and times to two seconds; moments outside are clamped.
-void pack_time(int64_t t, uint16_t& date, uint16_t& time) {
-    std::tm lt{};
-    host_local_time(t, lt);
-    int year = lt.tm_year + 1900;
-    if (year < 1980) {
-        date = (1 << 5) | 1;
-        time = 0;
-        return;
-    }
-    if (year > 2107) {
-        date = uint16_t((127 << 9) | (12 << 5) | 31);
-        time = uint16_t((23 << 11) | (59 << 5) | 29);
-        return;
-    }
-    date = uint16_t(((year - 1980) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
-    time = uint16_t((lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec / 2));
-}
-
-int64_t unpack_time(uint16_t date, uint16_t time) {
-    std::tm lt{};
-    lt.tm_year = 1980 + (date >> 9) - 1900;
-    lt.tm_mon = ((date >> 5) & 0x0F) - 1;
-    lt.tm_mday = date & 0x1F;
-    lt.tm_hour = time >> 11;
-    lt.tm_min = (time >> 5) & 0x3F;
-    lt.tm_sec = (time & 0x1F) * 2;
-    lt.tm_isdst = -1;
-    return host_from_local_time(lt);
-}
-
 bool get_time(void* self, VolFileId id, uint16_t& date, uint16_t& time) {
     OpenFile* f = file_of(self, id);
     int64_t t = 0;
     if (!f || !host_modified(f->fd, t)) return false;
-    pack_time(t, date, time);
+    dos_time_pack(t, date, time);
     return true;
 }
 
 bool set_time(void* self, VolFileId id, uint16_t date, uint16_t time) {
     OpenFile* f = file_of(self, id);
-    return f && host_set_modified(f->fd, unpack_time(date, time));
+    return f && host_set_modified(f->fd, dos_time_unpack(date, time));
 }
 
 // Puts a written file's bytes, and the directory entry of a file made by this handle, on the
