@@ -46,6 +46,10 @@ bool os_locale_japanese();
 // ($XDG_CONFIG_HOME/zrsedit or ~/.config/zrsedit; %APPDATA%\zrsedit on Windows); "" when the
 // host names none.
 std::string os_config_folder();
+// The history of replaced saves: this user's state folder for zrsedit, not made yet
+// ($XDG_STATE_HOME/zrsedit or ~/.local/state/zrsedit; %LOCALAPPDATA%\zrsedit on Windows); ""
+// when the host names none.
+std::string os_state_folder();
 // ... the folder `path` and those above it made where missing; false when one cannot be.
 bool os_make_folders(const std::string& path);
 // ... `from` renamed over `to` (which may exist).
@@ -56,6 +60,9 @@ bool os_replace_file(const std::string& from, const std::string& to);
 // folder whose name the system's code page cannot spell (Japanese on an English Windows)
 // comes through whole; elsewhere the value is taken as it is.
 std::string os_env(const std::string& name);
+
+// `name` inside `folder`, with the host's separator (none added after one already there).
+std::string os_join(const std::string& folder, const std::string& name);
 
 // host_run, for a place it remembers: `path` from the root (unchanged when the host cannot
 // say).

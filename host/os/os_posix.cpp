@@ -50,15 +50,28 @@ bool os_locale_japanese() {
     return false;
 }
 
-std::string os_config_folder() {
-    std::string base = os_env("XDG_CONFIG_HOME");
-    // A relative value is to be ignored, as the base-directory rules say.
+namespace {
+
+// $VARIABLE/zrsedit, else ~/FALLBACK/zrsedit; a relative value is to be ignored, as the
+// base-directory rules say.
+std::string base_folder(const char* variable, const char* fallback) {
+    std::string base = os_env(variable);
     if (base.empty() || base[0] != '/') {
         const std::string home = os_env("HOME");
         if (home.empty()) return "";
-        base = home + "/.config";
+        base = home + "/" + fallback;
     }
     return base + "/zrsedit";
+}
+
+}  // namespace
+
+std::string os_config_folder() {
+    return base_folder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string os_state_folder() {
+    return base_folder("XDG_STATE_HOME", ".local/state");
 }
 
 bool os_make_folders(const std::string& path) {
@@ -83,4 +96,9 @@ std::string os_env(const std::string& name) {
 std::string os_absolute_path(const std::string& path) {
     char buf[PATH_MAX];
     return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+std::string os_join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
 }

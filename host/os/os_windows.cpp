@@ -144,6 +144,11 @@ std::string os_config_folder() {
     return app_data.empty() ? "" : app_data + "\\zrsedit";
 }
 
+std::string os_state_folder() {
+    const std::string local = os_env("LOCALAPPDATA");
+    return local.empty() ? "" : local + "\\zrsedit";
+}
+
 bool os_make_folders(const std::string& path) {
     const std::wstring w = os_wide(path);
     for (size_t at = 1; at <= w.size(); at++) {
@@ -198,4 +203,9 @@ std::wstring os_wide(const std::string& s) {
 
 std::string os_utf8(const std::wstring& w) {
     return utf8(w.data(), int(w.size()));
+}
+
+std::string os_join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
+    return folder + "\\" + name;
 }

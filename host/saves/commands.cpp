@@ -52,15 +52,6 @@ std::string backup_of(int slot) {
     return b;
 }
 
-std::string joined(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
-#ifdef _WIN32
-    return folder + "\\" + name;
-#else
-    return folder + "/" + name;
-#endif
-}
-
 std::string local_iso(int64_t seconds, bool seconds_shown = true) {
     std::tm t{};
     if (!host_local_time(seconds, t)) return "?";
@@ -183,12 +174,12 @@ int export_saves(SavePlace& p, const std::string& folder) {
     if (host_stat(folder, true, st) && st.kind != HostNodeKind::dir)
         return refuse("'" + folder + "' is not a folder; nothing was written");
     for (const Item& it : items)
-        if (host_stat(joined(folder, it.file), false, st))
-            return refuse(joined(folder, it.file) +
+        if (host_stat(os_join(folder, it.file), false, st))
+            return refuse(os_join(folder, it.file) +
                           " is there already and is never overwritten; nothing was written");
     if (!os_make_folders(folder)) return refuse("the folder '" + folder + "' cannot be made");
     for (const Item& it : items) {
-        const std::string path = joined(folder, it.file);
+        const std::string path = os_join(folder, it.file);
         uint16_t err = 0;
         HostFd fd = host_create_new(path, false, err);
         HostWrite result = HostWrite::all;
@@ -230,7 +221,7 @@ int import_saves(const Options& o, const std::string& folder, const std::string&
                 (found.empty() || n == slot_file_name(slot)))
                 found = n;
         if (found.empty()) continue;
-        Item it{slot, joined(folder, found), {}};
+        Item it{slot, os_join(folder, found), {}};
         uint16_t err = 0;
         HostFd fd = host_open(it.path, HostAccess::read, err);
         uint64_t size = 0;

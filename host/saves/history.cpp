@@ -39,14 +39,6 @@ std::string utf8_of(const fs::path& p) {
 #endif
 }
 
-std::string joined(const std::string& folder, const std::string& name) {
-#ifdef _WIN32
-    return folder + "\\" + name;
-#else
-    return folder + "/" + name;
-#endif
-}
-
 uint64_t fnv1a(const std::string& s) {
     uint64_t h = 0xcbf29ce484222325ull;
     for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
@@ -154,8 +146,8 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, int64_t* mo
 // synced: after a power cut it is there whole or not at all.
 bool write_version(const std::string& folder, const std::string& name,
                    const std::vector<uint8_t>& bytes, int64_t modified, std::string& error) {
-    const std::string tmp = joined(folder, "." + name + ".tmp");
-    const std::string final_path = joined(folder, name);
+    const std::string tmp = os_join(folder, "." + name + ".tmp");
+    const std::string final_path = os_join(folder, name);
     host_remove(tmp);  // one left by a run that stopped half-way
     uint16_t err = 0;
     HostFd fd = host_create_new(tmp, false, err);
@@ -190,7 +182,7 @@ std::vector<HistoryVersion> versions_in(const std::string& folder) {
         if (!it->is_regular_file(sec)) continue;
         v.size = it->file_size(sec);
         if (sec) continue;
-        v.path = joined(folder, name);
+        v.path = os_join(folder, name);
         out.push_back(std::move(v));
     }
     std::sort(out.begin(), out.end(), [](const HistoryVersion& a, const HistoryVersion& b) {
@@ -240,17 +232,11 @@ HistoryBounds history_bounds_from_env() {
 }
 
 std::string history_default_root() {
+    const std::string state = os_state_folder();
 #ifdef _WIN32
-    const std::string base = os_env("LOCALAPPDATA");
-    return base.empty() ? "" : base + "\\zrsedit\\history";
+    return state.empty() ? "" : state + "\\history";
 #else
-    std::string base = os_env("XDG_STATE_HOME");
-    if (base.empty() || base[0] != '/') {
-        const std::string home = os_env("HOME");
-        if (home.empty()) return "";
-        base = home + "/.local/state";
-    }
-    return base + "/zrsedit/history";
+    return state.empty() ? "" : state + "/history";
 #endif
 }
 
@@ -264,7 +250,7 @@ HistoryPlace history_place(const std::string& root, const std::string& path, uns
     char hash[20];
     std::snprintf(hash, sizeof hash, "%08llx",
                   static_cast<unsigned long long>(fnv1a(p.identity) & 0xFFFFFFFFull));
-    p.folder = joined(root, place_label(path) + "-" + hash);
+    p.folder = os_join(root, place_label(path) + "-" + hash);
     return p;
 }
 
@@ -298,7 +284,7 @@ bool history_keep(const HistoryPlace& place, const std::string& name,
         return false;
     }
     // Which place a folder is, for a player who opens it.
-    const std::string about = joined(place.folder, "PLACE.txt");
+    const std::string about = os_join(place.folder, "PLACE.txt");
     HostStat st;
     if (!host_stat(about, false, st)) {
         std::vector<uint8_t> text(place.identity.begin(), place.identity.end());
@@ -316,7 +302,7 @@ bool history_keep(const HistoryPlace& place, const std::string& name,
         if (history_slot(v.file) != history_slot(file) || v.size != bytes.size()) continue;
         std::vector<uint8_t> old;
         if (!read_file(v.path, old, nullptr) || old != bytes) continue;
-        if (os_replace_file(v.path, joined(place.folder, stamp(us) + v.file))) {
+        if (os_replace_file(v.path, os_join(place.folder, stamp(us) + v.file))) {
             host_flush_entry(v.path);
             return true;
         }
