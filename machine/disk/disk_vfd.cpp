@@ -33,7 +33,7 @@ bool vfd_store(MappedDisk& d, uint64_t first, uint32_t count, const uint8_t* buf
         if (!image_file_read(*d.file, rec, id.data(), ID)) return false;
         const uint32_t data = uint32_t(at + uint64_t(i) * d.size);
         id[4] = STORED;
-        for (int k = 0; k < 4; k++) id[8 + k] = uint8_t(data >> (8 * k));
+        put_le32(&id[8], data);
         if (!image_file_write(*d.file, rec, id.data(), ID)) return false;
         d.sectors[first + i] = {MappedSector::Is::stored, 0, data};
     }

@@ -306,10 +306,10 @@ void roll_back(Change& c) {
 // The FAT sectors in use of copy `copy` as the disk holds them now.
 bool read_fat(const FatVolume& v, uint32_t copy, std::vector<uint8_t>& out) {
     out.resize(size_t(v.fat_used) * v.bps);
-    for (uint32_t s = 0; s < v.fat_used; s++)
-        if (!read_sector(v, v.reserved + copy * v.fat_sectors + s, out.data() + size_t(s) * v.bps))
-            return false;
-    return true;
+    // One read of the run: it is taken at every change, twice or more.
+    const uint32_t first = v.reserved + copy * v.fat_sectors;
+    return uint64_t(first) + v.fat_used <= v.total &&
+           device_read(v.dev, uint64_t(first) * v.ratio, v.fat_used * v.ratio, out.data());
 }
 
 // The copy DOS reads: the first, or FAT32's active one when the copies are not mirrored.
