@@ -107,8 +107,13 @@ const ZrsHistory = (() => {
     if (module.zrsWake) module.zrsWake();
   }
 
+  // Renders overlap (each kept file starts one): only the newest puts its list in place, and
+  // whole, so that no version is listed twice.
+  let renders = 0;
+
   async function render() {
     if (!place) return;
+    const mine = ++renders;
     const list = document.getElementById('history-list');
     const vs = await versions();
     const bySlot = new Map();
@@ -116,7 +121,7 @@ const ZrsHistory = (() => {
       if (!bySlot.has(v.slot)) bySlot.set(v.slot, []);
       bySlot.get(v.slot).push(v);
     }
-    list.replaceChildren();
+    const nodes = [];
     for (const slot of [...bySlot.keys()].sort((a, b) => a - b)) {
       const h = document.createElement('h3');
       h.textContent = `Slot ${slot + 1} (SAVE${slot}.ZRS)`;
@@ -139,8 +144,10 @@ const ZrsHistory = (() => {
         li.append(text, ' ', back, ' ', down);
         ol.append(li);
       }
-      list.append(h, ol);
+      nodes.push(h, ol);
     }
+    if (mine !== renders) return;
+    list.replaceChildren(...nodes);
     // Shown once there is a version to show.
     panel().hidden = vs.length === 0;
   }
