@@ -35,6 +35,12 @@ struct Options {
     bool help = false, version = false;
 };
 
+// A run a user drives (a window without a script): it has a real clock, asks for a place,
+// remembers places and keeps the history; a headless or scripted run is the same every time.
+inline bool options_user_drives(const Options& o) {
+    return !o.headless && o.script.empty();
+}
+
 // False with the reason when the command line cannot be used.
 bool options_parse(int argc, char** argv, Options& o, std::string& error);
 // The --help text, naming the default fonts where this host keeps them.

@@ -18,7 +18,7 @@ void keep(void*, const DosReplaced& old) {
 }  // namespace
 
 void history_install(const Options& o, GameDir where, const ImageMounted& image) {
-    const bool scripted = o.headless || !o.script.empty();
+    const bool scripted = !options_user_drives(o);
     place_kept = history_place_for(o, where, image, scripted);
     DosReplaceHook hook;
     if (!place_kept.folder.empty()) {

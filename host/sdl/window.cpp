@@ -338,8 +338,7 @@ void close_request() {
 void show_notice(const std::string& line, bool alert) {
     if (!front.window) return;
     if (alert && front.interactive) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "zrsedit", line.c_str(), front.window);
-        front.force_present = true;
+        window_alert(line);
         return;
     }
     SDL_SetWindowTitle(front.window, (front.title + " - " + line).c_str());

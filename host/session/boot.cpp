@@ -51,7 +51,7 @@ MachineConfig session_config(const Options& o, const ImageMounted* image) {
     c.font_rom = font_rom_for(o, image != nullptr);
     // Scripted runs keep virtual time in either front end; only an interactive window has a
     // real clock.
-    c.realtime = !o.headless && o.script.empty();
+    c.realtime = options_user_drives(o);
     return c;
 }
 

@@ -45,7 +45,7 @@ Place place_of(const Opened& op) {
 
 // A run a user drives in the window: a save file given as the place stands for its folder.
 bool window_user_run() {
-    return front_end && command_line && command_line->script.empty();
+    return front_end && command_line && options_user_drives(*command_line);
 }
 
 // The options that open `arg`: those of the command line with DIR replaced, and the partition
@@ -128,7 +128,7 @@ int host_run(const Options& options, const FrontEnd* front) {
     // A window started without DIR where no game is asks for one; cancelled, or with no
     // dialog on this desktop, the editor starts here as it always did. A scripted run is
     // the same every time: it never asks, and remembers nothing.
-    const bool interactive = front && options.script.empty();
+    const bool interactive = front && options_user_drives(options);
     if (interactive && !options.dir.empty()) now.o.dir = place_for_window(options.dir);
     bool chosen = false;
     if (interactive && front->ask_place && options.dir.empty() && !folder_has_saves(".")) {
