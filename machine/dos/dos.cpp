@@ -116,6 +116,18 @@ bool hook_wants(const VolNode& node) {
     return node.type == VOL_FILE && h.wants && h.keep && h.wants(h.ctx, node.name);
 }
 
+// The whole of the open file `id` (named `name`) with its time, from its start.
+bool read_whole(const Volume& v, VolFileId id, const std::string& name, DosReplaced& out) {
+    out.name = name;
+    out.bytes.clear();
+    uint64_t size = 0;
+    size_t got = 0;
+    bool whole = v.ops->size(v.state.get(), id, size) && size <= REPLACED_MAX;
+    if (whole) out.bytes.resize(size_t(size));
+    return whole && v.ops->read(v.state.get(), id, 0, out.bytes.data(), out.bytes.size(), got) &&
+           got == out.bytes.size() && v.ops->get_time(v.state.get(), id, out.date, out.time);
+}
+
 // Before `node` is emptied or deleted: the hook gets it as it is, when it wants it.
 void keep_before_change(const VolNode& node) {
     if (!hook_wants(node)) return;
@@ -163,14 +175,16 @@ void open_file(Regs& r) {
     if (mode != 0 && node.read_only) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (mode != 1 && node.unreadable) return fail(r, DOS_ERR_ACCESS_DENIED);
     if (!free_handle_left()) return fail(r, DOS_ERR_TOO_MANY_OPEN);
-    std::shared_ptr<DosReplaced> before;
-    if (mode != 0 && hook_wants(node)) {
-        before = std::make_shared<DosReplaced>();
-        if (!dos_read_whole(volume(), node, *before)) before.reset();
-    }
     VolFileId file = 0;
     if (uint16_t err = volume().ops->open(volume().state.get(), node, mode, file))
         return fail(r, err);
+    // The file as it is, read through the handle just opened (a second, read-only open would
+    // count with the host folder as the editor being back at its file list).
+    std::shared_ptr<DosReplaced> before;
+    if (mode != 0 && hook_wants(node)) {
+        before = std::make_shared<DosReplaced>();
+        if (!read_whole(volume(), file, node.name, *before)) before.reset();
+    }
     r.ax = open_handle(file, mode);
     file_of(r.ax)->before = std::move(before);
     ok(r);
@@ -385,17 +399,10 @@ void print_string(const Regs& r) {
 }  // namespace
 
 bool dos_read_whole(const Volume& v, const VolNode& node, DosReplaced& out) {
-    out.name = node.name;
-    out.bytes.clear();
     VolFileId id = 0;
     if (node.type != VOL_FILE || node.unreadable || v.ops->open(v.state.get(), node, 0, id) != 0)
         return false;
-    uint64_t size = 0;
-    size_t got = 0;
-    bool whole = v.ops->size(v.state.get(), id, size) && size <= REPLACED_MAX;
-    if (whole) out.bytes.resize(size_t(size));
-    whole = whole && v.ops->read(v.state.get(), id, 0, out.bytes.data(), out.bytes.size(), got) &&
-            got == out.bytes.size() && v.ops->get_time(v.state.get(), id, out.date, out.time);
+    const bool whole = read_whole(v, id, node.name, out);
     v.ops->close(v.state.get(), id);
     return whole;
 }

@@ -77,6 +77,30 @@ TEST_F(FolderHold, ASlotOpenInOneEditorIsRefusedToTheOtherUntilItIsBackAtTheList
     EXPECT_EQ(open_close(first, "SAVE0.ZRS", 2), DOS_ERR_ACCESS_DENIED);
 }
 
+// The history's look at a backup before it is written keeps the slot held: a save with the
+// history on leaves the other editor kept out all along.
+TEST_F(FolderHold, KeepingTheBackupsOldBytesKeepsTheSlotHeld) {
+    std::ofstream(dir + "/SAVE0.old", std::ios::binary) << std::string(2326, 'o');
+    const Volume other = volume_host(dir);
+    MachineConfig cfg;
+    cfg.current_dir = dir;
+    std::string error;
+    ASSERT_TRUE(machine_boot(cfg, &error)) << error;
+    static int kept = 0;
+    kept = 0;
+    mach().dos.replace_hook = DosReplaceHook{[](void*, const std::string&) { return true; },
+                                             [](void*, const DosReplaced&) { kept++; }, nullptr};
+    const int slot = dos_open("SAVE0.ZRS", DOS_READ_WRITE);
+    ASSERT_GE(slot, 0);
+    const int backup = dos_open("SAVE0.old", DOS_WRITE);
+    ASSERT_GE(backup, 0);
+    EXPECT_EQ(dos_write(backup, "b", 1), 1);
+    EXPECT_EQ(kept, 1);  // the backup's old bytes went to the hook
+    EXPECT_EQ(open_close(other, "SAVE0.ZRS", 2), DOS_ERR_ACCESS_DENIED);
+    dos_close(backup);
+    dos_close(slot);
+}
+
 // Another program's record lock, taken by a child process (POSIX; on Windows such a lock is
 // mandatory and refuses the editor's own reads and writes).
 #ifndef _WIN32
