@@ -13,19 +13,12 @@
 
 #include "host/os/os.h"
 #include "host/os/wide.h"
-#include "host/place/image.h"
 #include "host/place/places.h"
 #include "host/sdl/chooser.h"
-#include "machine/dos/dos_name.h"
 
 namespace {
 
 HWND owner = nullptr;
-
-// SAVE0.ZRS .. SAVE9.ZRS, in any case.
-bool save_file_name(const std::wstring& name) {
-    return is_save_file_name(dos_name_key(os_utf8(name)));
-}
 
 // Releases a COM interface at the end of its scope.
 template <class T>
@@ -82,10 +75,9 @@ std::wstring picked(const std::wstring& title, const std::vector<Place>& places)
     if (FAILED(dialog.p->GetResult(&item.p)) ||
         FAILED(item.p->GetDisplayName(SIGDN_FILESYSPATH, &path)))
         return L"";
+    // A save file picked stands for its folder: the session takes it so, as from a drop.
     std::wstring out = path;
     CoTaskMemFree(path);
-    const size_t slash = out.find_last_of(L"\\/");
-    if (slash != std::wstring::npos && save_file_name(out.substr(slash + 1))) out.resize(slash);
     return out;
 }
 
